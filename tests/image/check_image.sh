@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Checks a built LAUNCH.EXE against the rules of the product image, as llvm-readobj reads it.
+#   check_image.sh LLVM_READOBJ LAUNCH.EXE i386|x86-64
+# Every rule broken is named; the exit code is 1 when any is.
+set -uo pipefail
+readobj=$1 image=$2 arch=$3
+
+report=$("$readobj" --file-headers --coff-imports --sections "$image") || {
+    echo "FAIL: $readobj cannot read $image" >&2
+    exit 1
+}
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+field() { # the value of "Name: value" in the headers
+    awk -v name="$1" '$1 == name ":" { print $2; exit }' <<<"$report"
+}
+expect() { # expect FIELD VALUE
+    local value
+    value=$(field "$1")
+    [[ "$value" == "$2" ]] || fail "$1 is '$value', not '$2'"
+}
+
+# The kind of image.
+if [[ $arch == i386 ]]; then
+    expect Format COFF-i386
+    expect Magic 0x10B
+    expect MajorSubsystemVersion 4
+    expect MinorSubsystemVersion 0
+    expect MajorOperatingSystemVersion 4
+    expect MinorOperatingSystemVersion 0
+    size=$(stat -c %s "$image")
+    ((size <= 4096)) || fail "the image is $size bytes, more than 4096"
+else
+    expect Format COFF-x86-64
+    expect Magic 0x20B
+fi
+expect Subsystem IMAGE_SUBSYSTEM_WINDOWS_GUI
+entry=$(field AddressOfEntryPoint)
+[[ -n "$entry" && "$entry" != 0x0 ]] || fail "no entry point"
+
+# Nothing but code, constants and imports: no exports, resources, TLS or debug data.
+for directory in ExportTable ResourceTable TLSTable Debug LoadConfigTable DelayImportDescriptor \
+    CLRRuntimeHeader CertificateTable; do
+    expect "${directory}RVA" 0x0
+    expect "${directory}Size" 0x0
+done
+
+# Hardening: NX and ASLR, and no section both writable and executable.
+grep -q 'IMAGE_DLL_CHARACTERISTICS_NX_COMPAT' <<<"$report" || fail "NX is not marked"
+grep -q 'IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE' <<<"$report" || fail "ASLR is not marked"
+grep -q 'IMAGE_FILE_RELOCS_STRIPPED' <<<"$report" && fail "relocations are stripped: ASLR cannot move it"
+awk '
+    /^  Section \{/ { name = ""; write = 0; exec = 0 }
+    /^    Name:/ { name = $2 }
+    /IMAGE_SCN_MEM_WRITE/ { write = 1 }
+    /IMAGE_SCN_MEM_EXECUTE/ { exec = 1 }
+    /^  \}/ { if (write && exec) print name }
+' <<<"$report" | while read -r section; do
+    echo "FAIL: section $section is both writable and executable" >&2
+    echo x
+done | grep -q x && failures=$((failures + 1))
+for section in .tls .rsrc .edata .debug .CRT; do
+    grep -qE "^    Name: \\$section[ (]" <<<"$report" && fail "the image has a $section section"
+done
+
+# Exactly the operations the launcher calls, from the three system libraries.
+imports=$(awk '
+    /^  Name:/ { library = toupper($2) }
+    /^  Symbol:/ { print library " " $2 }
+' <<<"$report" | sort)
+expected=$(sort <<'LIST'
+ADVAPI32.DLL RegCloseKey
+ADVAPI32.DLL RegOpenKeyExA
+ADVAPI32.DLL RegQueryValueExA
+KERNEL32.DLL ExitProcess
+KERNEL32.DLL GetACP
+KERNEL32.DLL GetCPInfo
+KERNEL32.DLL GetCommandLineA
+KERNEL32.DLL GetCurrentDirectoryA
+KERNEL32.DLL SetCurrentDirectoryA
+KERNEL32.DLL SetEnvironmentVariableA
+KERNEL32.DLL WinExec
+KERNEL32.DLL lstrcpyA
+USER32.DLL MessageBoxA
+USER32.DLL wsprintfA
+LIST
+)
+if [[ "$imports" != "$expected" ]]; then
+    fail "the imports differ from the fourteen operations the launcher calls:"
+    diff <(echo "$expected") <(echo "$imports") | grep '^[<>]' | sed 's/^</  missing:/; s/^>/  extra:  /' >&2
+fi
+
+if ((failures)); then
+    echo "$image: $failures rule(s) broken" >&2
+    exit 1
+fi
+echo "$image: $arch image, $(stat -c %s "$image") bytes, every rule met"
