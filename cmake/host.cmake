@@ -4,7 +4,11 @@ include(GoogleTest)
 
 add_library(launcher STATIC ${LAUNCHER_SOURCES})
 target_include_directories(launcher PUBLIC launcher platform)
-target_compile_options(launcher PRIVATE ${LAUNCHER_WARNINGS} ${LAUNCHER_LANGUAGE})
+# Every uninitialised local of the launcher starts as a repeated non-zero byte (0xFE with GCC,
+# 0xAA with clang), never as zero: a buffer the launcher forgets to clear or terminate, or a byte it reads
+# past what it filled, then shows in every test, whatever the stack happened to hold.
+target_compile_options(launcher PRIVATE ${LAUNCHER_WARNINGS} ${LAUNCHER_LANGUAGE}
+    -ftrivial-auto-var-init=pattern)
 
 add_library(simulated_windows STATIC
     platform/simulated/machine.cpp

@@ -54,7 +54,8 @@ struct LeadBytes {
     }
 };
 
-// Makes the simulated machine's ANSI code page one of the five with fixed lead bytes, a
+// Makes the simulated machine's ANSI code page one of the five with fixed lead bytes (whatever
+// GetCPInfo would report for it), a
 // single-byte one, one whose GetCPInfo fails, or one with whatever ranges the input gives, and
 // says which bytes are lead bytes in it. getCPInfoFails: the launcher's one GetCPInfo call fails.
 inline LeadBytes ChooseCodePage(FuzzInput &input, bool getCPInfoFails = false) {
@@ -65,9 +66,16 @@ inline LeadBytes ChooseCodePage(FuzzInput &input, bool getCPInfoFails = false) {
                                                       {0x81, 0xFE},
                                                       {0x81, 0xD3, 0xD8, 0xDE, 0xE0, 0xF9}};
     LeadBytes lead;
-    std::uint8_t choice = input.Byte() % 8;
+    std::uint8_t byte = input.Byte();
+    std::uint8_t choice = byte % 8;
     if (choice < 5) {
-        sim::SetCodePage(fixed[choice]);
+        // What GetCPInfo would report must not matter for these: sometimes it reports ranges
+        // that hold the quote and the blank, and none of the real ones.
+        if (byte & 0x08) {
+            sim::SetCodePage(fixed[choice], CPINFO{2, {0}, {0x20, 0x22, 0xFF, 0xFF}});
+        } else {
+            sim::SetCodePage(fixed[choice]);
+        }
         std::copy(std::begin(fixedRanges[choice]), std::end(fixedRanges[choice]), lead.ranges);
     } else if (choice == 5) {
         sim::SetCodePage(1252, CPINFO{1, {'?', 0}, {0}});

@@ -71,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (flags & 0x08) {
         sim::AddFolder("E:\\PROD\\X");
+        // Folders at both ends of the alphabet, for values such as "z:\x" in small letters.
+        for (const char *folder : {"A:\\X", "B:\\X", "Y:\\X", "Z:\\X"}) {
+            sim::AddFolder(folder);
+        }
     }
     if (flags & 0x10) {
         sim::AddFile("E:\\PROD\\X\\QUARLO.EXE");

@@ -34,10 +34,10 @@ std::optional<CPINFO> DoubleByteInfo(UINT codePage) {
 void SetCodePage(UINT codePage, std::optional<CPINFO> info) {
     M().codePage = codePage;
     M().codePageInfo.erase(codePage);
-    if (auto known = DoubleByteInfo(codePage)) {
-        M().codePageInfo[codePage] = *known;
-    } else if (info) {
+    if (info) {
         M().codePageInfo[codePage] = *info;
+    } else if (auto known = DoubleByteInfo(codePage)) {
+        M().codePageInfo[codePage] = *known;
     }
 }
 

@@ -68,9 +68,9 @@ DWORD LastOpenOptions();
 REGSAM LastOpenAccess();
 
 // ---- Code page and command line -----------------------------------------------------------
-// The ANSI code page, and what GetCPInfo reports for it. For Windows' double-byte code pages
-// 932, 936, 949, 950 and 1361 the machine knows their lead bytes and ignores info. GetCPInfo fails
-// for any other code page without info.
+// The ANSI code page, and what GetCPInfo reports for it: info when given. Without info, Windows'
+// double-byte code pages 932, 936, 949, 950 and 1361 report their real lead bytes, and GetCPInfo
+// fails for any other code page. Characters are counted (for MAX_PATH) by what GetCPInfo reports.
 void SetCodePage(UINT codePage, std::optional<CPINFO> info = std::nullopt);
 void SetCommandLine(const std::string &bytes);
 const char *CommandLineBuffer();

@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -118,6 +119,58 @@ TEST_F(LeadBytes, ComeFromTheCodePage) {
         LeadByteTable table = {};
         LoadLeadByteTable(&table);
         EXPECT_EQ(Ranges(table), c.ranges) << "code page " << c.codePage;
+    }
+}
+
+// For Windows' five double-byte code pages the launcher knows the lead bytes itself: whatever
+// GetCPInfo would say of them (a failure, other ranges, narrower ranges) is not asked. A lead byte
+// of the fixed list takes the quote after it along, so the name runs to the end; any other byte
+// ends the name at the quote.
+TEST_F(LeadBytes, FixedListsDoNotDependOnWhatGetCPInfoSays) {
+    struct FixedList {
+        UINT codePage;
+        std::vector<unsigned char> lead;    // first and last bytes of each fixed range
+        std::vector<unsigned char> notLead; // bytes just outside them
+    };
+    const FixedList lists[] = {
+        {932, {0x81, 0x9F, 0xE0, 0xFC}, {0x80, 0xA0, 0xDF, 0xFD}},
+        {936, {0x81, 0xFE}, {0x80, 0xFF}},
+        {949, {0x81, 0xFE}, {0x80, 0xFF}},
+        {950, {0x81, 0xFE}, {0x80, 0xFF}},
+        {1361, {0x81, 0xD3, 0xD8, 0xDE, 0xE0, 0xF9}, {0x80, 0xD4, 0xD7, 0xDF, 0xFA}},
+    };
+    struct Report {
+        const char *name;
+        std::optional<CPINFO> info; // nothing: GetCPInfo fails
+    };
+    const Report reports[] = {
+        {"GetCPInfo fails", std::nullopt},
+        {"other ranges", CPINFO{2, {0}, {0x20, 0x22, 0xA0, 0xA0, 0xFF, 0xFF, 0, 0}}},
+        {"only 0x81", CPINFO{2, {0}, {0x81, 0x81, 0, 0}}},
+        {"single-byte", CPINFO{1, {'?'}, {0}}},
+    };
+    for (const FixedList &list : lists) {
+        for (const Report &report : reports) {
+            SetUp();
+            sim::SetCodePage(list.codePage, report.info);
+            if (!report.info) {
+                sim::FailCall("GetCPInfo", 1, true);
+            }
+            LeadByteTable table = {};
+            LoadLeadByteTable(&table);
+            auto check = [&](unsigned char byte, const char *tail) {
+                std::string line = std::string("\"") + static_cast<char>(byte) + "\"EDITOR";
+                EXPECT_STREQ(FindArgumentTail(line.c_str(), &table), tail)
+                    << "code page " << list.codePage << ", " << report.name << ", byte 0x"
+                    << std::hex << int{byte};
+            };
+            for (unsigned char byte : list.lead) {
+                check(byte, "");
+            }
+            for (unsigned char byte : list.notLead) {
+                check(byte, "EDITOR");
+            }
+        }
     }
 }
 

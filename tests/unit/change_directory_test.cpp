@@ -18,6 +18,9 @@ TEST_F(DirectoryChange, EnteredFolderBecomesCurrentAndItsDriveEntry) {
     const EnterCase cases[] = {
         {"drive folder", "E:\\PROD\\X", "C:\\START", "E:\\PROD\\X", "=E:=E:\\PROD\\X;"},
         {"small drive letter", "d:\\x", "C:\\START", "d:\\x", "=D:=d:\\x;"},
+        // Both ends of the alphabet: mapped network drives often sit at the end.
+        {"small drive letter a", "a:\\x", "C:\\START", "a:\\x", "=A:=a:\\x;"},
+        {"small drive letter z", "z:\\x", "C:\\START", "z:\\x", "=Z:=z:\\x;"},
         {"trailing backslash", "E:\\PROD\\X\\", "C:\\START", "E:\\PROD\\X", "=E:=E:\\PROD\\X;"},
         {"forward slashes", "E:/PROD/X", "C:\\START", "E:\\PROD\\X", "=E:=E:\\PROD\\X;"},
         {"drive root", "E:\\", "C:\\START", "E:\\", "=E:=E:\\;"},
@@ -32,8 +35,8 @@ TEST_F(DirectoryChange, EnteredFolderBecomesCurrentAndItsDriveEntry) {
     };
     for (const EnterCase &c : cases) {
         SetUp();
-        for (const char *folder :
-             {"E:\\PROD\\X", "E:\\X", "d:\\x", "C:\\Y", "\\\\SERVER\\SHARE\\DIR"}) {
+        for (const char *folder : {"E:\\PROD\\X", "E:\\X", "d:\\x", "a:\\x", "z:\\x", "C:\\Y",
+                                   "\\\\SERVER\\SHARE\\DIR"}) {
             sim::AddFolder(folder);
         }
         sim::AddFolder(deep);
