@@ -3,8 +3,10 @@
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     # __stdcall decorates the entry's name on i686. The product is for Windows 4.0 and later.
     set(LAUNCH_ENTRY _LauncherEntry@0)
+    # It has no exception handlers, and says so (NO_SEH): a 32-bit image without a SafeSEH table
+    # must, or Windows' tools take it for one whose handlers are unchecked.
     set(LAUNCH_SUBSYSTEM -Wl,--subsystem,windows:4.0 -Wl,--major-os-version,4
-        -Wl,--minor-os-version,0)
+        -Wl,--minor-os-version,0 -Wl,--no-seh)
     set(LAUNCH_ARCH i386)
 else()
     set(LAUNCH_ENTRY LauncherEntry)
@@ -33,8 +35,10 @@ add_custom_command(TARGET launch_exe PRE_LINK
 set_target_properties(launch_exe PROPERTIES OUTPUT_NAME LAUNCH SUFFIX .EXE
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # An entry symbol that is not found is only a warning to ld: --fatal-warnings makes it an error.
+# --tsaware: Microsoft's linker marks every Windows program terminal-server aware by default; ld
+# does not, and a Remote Desktop host treats an unmarked program as a legacy one.
 target_link_options(launch_exe PRIVATE -nostdlib -nostartfiles -s -Wl,--fatal-warnings
-    -Wl,--entry,${LAUNCH_ENTRY} ${LAUNCH_SUBSYSTEM} -Wl,--nxcompat -Wl,--dynamicbase
+    -Wl,--entry,${LAUNCH_ENTRY} ${LAUNCH_SUBSYSTEM} -Wl,--nxcompat -Wl,--dynamicbase -Wl,--tsaware
     -Wl,--no-insert-timestamp -Wl,--build-id=none -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/launch_image.ld)
 set_property(TARGET launch_exe APPEND PROPERTY
     LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/launch_image.ld)
@@ -48,6 +52,10 @@ find_program(LLVM_READOBJ NAMES llvm-readobj-14 llvm-readobj REQUIRED)
 add_test(NAME image_rules
     COMMAND ${CMAKE_SOURCE_DIR}/tests/image/check_image.sh ${LLVM_READOBJ} $<TARGET_FILE:launch_exe>
             ${LAUNCH_ARCH})
+# The rules refuse an image without each of the flags that Windows' own toolchain sets.
+add_test(NAME image_flags_refused
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/image/check_image_refuses.sh ${LLVM_READOBJ}
+            $<TARGET_FILE:launch_exe> ${LAUNCH_ARCH})
 # The check of the objects refuses what it must: a static constructor, a call through a stub.
 add_test(NAME image_objects_refused
     COMMAND ${CMAKE_SOURCE_DIR}/tests/image/check_objects_refuses.sh ${CMAKE_CXX_COMPILER}

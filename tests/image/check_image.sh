@@ -62,6 +62,20 @@ done
 grep -q 'IMAGE_DLL_CHARACTERISTICS_NX_COMPAT' <<<"$report" || fail "NX is not marked"
 grep -q 'IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE' <<<"$report" || fail "ASLR is not marked"
 grep -q 'IMAGE_FILE_RELOCS_STRIPPED' <<<"$report" && fail "relocations are stripped: ASLR cannot move it"
+# The conventions of Microsoft's own toolchain. Terminal-server aware (link /TSAWARE, the default
+# there): otherwise a Remote Desktop host gives it a private Windows folder and remaps its
+# registry. i686: no SEH handlers, said so, since it carries no SafeSEH table (BinSkim BA2018).
+# x86_64: a 64-bit address space, and ASLR over all of it (BinSkim BA2015).
+flag() { # flag NAME REASON
+    grep -q "^    $1 (" <<<"$report" || fail "$1 is not marked: $2"
+}
+flag IMAGE_DLL_CHARACTERISTICS_TERMINAL_SERVER_AWARE "a Remote Desktop host would treat it as a legacy program"
+if [[ $arch == i386 ]]; then
+    flag IMAGE_DLL_CHARACTERISTICS_NO_SEH "a 32-bit image with no SafeSEH table must say it has no handlers"
+else
+    flag IMAGE_DLL_CHARACTERISTICS_HIGH_ENTROPY_VA "ASLR would not use the whole 64-bit address space"
+    flag IMAGE_FILE_LARGE_ADDRESS_AWARE "high-entropy ASLR needs addresses above 2 GB"
+fi
 awk '
     /^  Section \{/ { name = ""; write = 0; exec = 0 }
     /^    Name:/ { name = $2 }
