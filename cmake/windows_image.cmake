@@ -112,6 +112,16 @@ add_test(NAME wine.calls
 set_tests_properties(wine.calls PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine_prefix
     TIMEOUT 300 LABELS wine)
 
+# The demo product installed by a real Windows Installer package (wixl, msiexec /qn), started from
+# its Start-menu shortcut, uninstalled; and AppPath written from a 64-bit component, unseen.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    add_test(NAME installer.demo
+        COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/installer/installer_test.sh
+                ${WINE_WORK} ${CMAKE_BINARY_DIR})
+    set_tests_properties(installer.demo PROPERTIES FIXTURES_REQUIRED wine
+        RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS installer)
+endif()
+
 # The release step, on the product: dist/ unsigned and signed with throwaway certificates, what
 # it refuses, and the signed product run end to end.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")

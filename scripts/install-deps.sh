@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages whatever the named parts of the build need and is missing.
-#   scripts/install-deps.sh host windows wine fuzz release
+#   scripts/install-deps.sh host windows wine fuzz release installer
 # Parts: host (CMake, g++, GoogleTest), windows (mingw-w64 C and C++, llvm-readobj), wine (wine64
 # and 32-bit Wine through qemu's user-mode emulator, Xvfb, ImageMagick, the ja_JP.UTF-8 locale),
-# fuzz (clang and its libFuzzer runtime), release (osslsigncode, openssl). Every step is skipped when its work is already done.
+# fuzz (clang and its libFuzzer runtime), release (osslsigncode, openssl), installer (wixl, which
+# builds Windows Installer packages). Every step is skipped when its work is already done.
 set -euo pipefail
 
 declare -A PACKAGES=(
@@ -12,12 +13,13 @@ declare -A PACKAGES=(
     [wine]="wine wine64 xvfb imagemagick locales"
     [fuzz]="clang-14 libclang-rt-14-dev"
     [release]="osslsigncode openssl"
+    [installer]="wixl"
 )
 
 wanted=()
 for part in "$@"; do
     if [[ -z "${PACKAGES[$part]+set}" ]]; then
-        echo "install-deps: unknown part '$part' (host, windows, wine, fuzz, release)" >&2
+        echo "install-deps: unknown part '$part' (host, windows, wine, fuzz, release, installer)" >&2
         exit 2
     fi
     for package in ${PACKAGES[$part]}; do
