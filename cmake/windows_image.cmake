@@ -66,43 +66,60 @@ add_test(NAME image_reproducible
     COMMAND ${CMAKE_SOURCE_DIR}/tests/image/check_reproducible.sh ${CMAKE_SOURCE_DIR}
             ${CMAKE_TOOLCHAIN_FILE} $<TARGET_FILE:launch_exe>)
 
-# End to end under Wine, in a private prefix of this build: the image of this build with stand-ins
-# and a driver built for the same architecture, so that they see the registry view it sees.
+# The test kit: the scenario driver, the stand-in program and this build's LAUNCH.EXE, as one
+# folder (kit/) that a person runs on their own Windows and that the Wine runs use in the same
+# way. Built for the same architecture as the image, so that it shares its registry view, and
+# reproducibly like it: no timestamps, build ids or paths.
+set(KIT_VERSION 1.0)
 add_executable(standin tests/wine/standin.c)
-add_executable(scenarios tests/wine/scenarios.c tests/wine/wine_helpers.c)
+add_executable(kit kit/kit.c kit/scenarios.c kit/world.c kit/system.c kit/backup.c
+    tests/wine/wine_helpers.c)
 add_executable(demo tests/wine/demo.c tests/wine/wine_helpers.c)
-foreach(helper standin scenarios demo)
+target_include_directories(kit PRIVATE kit tests/wine)
+target_compile_definitions(kit PRIVATE KIT_VERSION="${KIT_VERSION}" _WIN32_WINNT=0x0601)
+foreach(helper standin kit demo)
     set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-    target_compile_options(${helper} PRIVATE ${TEST_WARNINGS} -O2)
-    target_link_options(${helper} PRIVATE -static-libgcc)
+    target_compile_options(${helper} PRIVATE ${TEST_WARNINGS} -O2
+        -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
+    target_link_options(${helper} PRIVATE -static-libgcc -s -Wl,--no-insert-timestamp
+        -Wl,--build-id=none)
 endforeach()
-foreach(helper scenarios demo)
+foreach(helper kit demo)
     target_link_libraries(${helper} PRIVATE advapi32 user32 gdi32)
 endforeach()
 # A scenario that leaves out its trailing fields has them zero: any code page.
-target_compile_options(scenarios PRIVATE -Wno-missing-field-initializers)
+target_compile_options(kit PRIVATE -Wno-missing-field-initializers)
+set(KIT_FOLDER ${CMAKE_BINARY_DIR}/kit)
+add_custom_target(kit_folder ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KIT_FOLDER}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kit> $<TARGET_FILE:standin>
+            $<TARGET_FILE:launch_exe> ${CMAKE_SOURCE_DIR}/kit/README.TXT ${KIT_FOLDER}
+    DEPENDS kit standin launch_exe kit/README.TXT
+    COMMENT "The test kit in ${KIT_FOLDER}")
 
+# End to end under Wine, in a private prefix of this build: the kit's one command, as a person
+# runs it on Windows, with only what Wine cannot do prepared outside it (tests/wine/kit.sh).
 set(WINE_WORK ${CMAKE_BINARY_DIR}/wine)
 add_test(NAME wine.setup COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh setup ${WINE_WORK})
 add_test(NAME wine.teardown COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh teardown ${WINE_WORK})
 set_tests_properties(wine.setup PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS wine)
 set_tests_properties(wine.teardown PROPERTIES FIXTURES_CLEANUP wine LABELS wine)
-# Each group in the code page of the prefix's locale; the tail group and the double-byte group
-# again under code page 932 (Japanese).
-foreach(run decision:C.UTF-8 tail:C.UTF-8 registry:C.UTF-8 folders:C.UTF-8 tail:ja_JP.UTF-8
-    codepage:ja_JP.UTF-8)
+# Every scenario in the code page of the prefix's locale, and again under code page 932
+# (Japanese); each with the product's keys already present, which must come back byte for byte.
+# Then a run killed in the middle, followed by --restore; a crash of the kit; and its refusals.
+foreach(run kit:C.UTF-8 kit:ja_JP.UTF-8 killed:C.UTF-8 crashed:C.UTF-8 refused:C.UTF-8)
     string(REPLACE ":" ";" run ${run})
-    list(GET run 0 group)
+    list(GET run 0 mode)
     list(GET run 1 locale)
-    set(name wine.${group})
+    set(name wine.${mode})
     if(NOT locale STREQUAL "C.UTF-8")
-        set(name wine.${group}.cp932)
+        set(name wine.${mode}.cp932)
     endif()
     add_test(NAME ${name}
-        COMMAND env -u LC_ALL LANG=${locale} ${CMAKE_SOURCE_DIR}/tests/wine/run.sh ${WINE_WORK}
-                ${CMAKE_BINARY_DIR} scenarios ${group})
+        COMMAND env -u LC_ALL LANG=${locale} ${CMAKE_SOURCE_DIR}/tests/wine/kit.sh ${mode}
+                ${WINE_WORK} ${KIT_FOLDER})
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine_prefix
-        TIMEOUT 600 LABELS wine)
+        TIMEOUT 900 LABELS wine)
 endforeach()
 # Every call the launcher makes in one launch, from Wine's relay trace: in code page 1252, where
 # the launcher asks GetCPInfo about the code page.
@@ -142,14 +159,11 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set_tests_properties(release.signed PROPERTIES FIXTURES_SETUP signed_release)
     set_tests_properties(release.unsigned release.signed release.refused PROPERTIES
         TIMEOUT 300 LABELS release)
-    # The signed product beside this build's stand-ins and driver, through the main-program
-    # scenario.
-    set(SIGNED_RUN ${RELEASE_WORK}/signed-run)
+    # The signed product through the kit's --launcher, in the main-program scenario.
     add_test(NAME wine.signed
-        COMMAND sh -c "mkdir -p '${SIGNED_RUN}' && cp '${RELEASE_WORK}/signing/signed/LAUNCH.EXE' \
-                '${CMAKE_BINARY_DIR}/standin.exe' '${CMAKE_BINARY_DIR}/scenarios.exe' '${SIGNED_RUN}' && \
-                exec env -u LC_ALL LANG=C.UTF-8 '${CMAKE_SOURCE_DIR}/tests/wine/run.sh' '${WINE_WORK}' \
-                '${SIGNED_RUN}' scenarios 'decision/main program'")
+        COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/kit.sh kit ${WINE_WORK}
+                ${KIT_FOLDER} --signed ${RELEASE_WORK}/signing/signed/LAUNCH.EXE
+                --only "decision/main program")
     set_tests_properties(wine.signed PROPERTIES FIXTURES_REQUIRED "wine;signed_release"
         RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS "wine;release")
 endif()

@@ -13,6 +13,8 @@
 #include <stdio.h>
 #include <string.h>
 
+/* Where run.sh puts the launcher, the stand-in and the start folder. */
+#define DEMO_ROOT "C:\\launch-test"
 #define DEMO_FOLDER "E:\\PROD\\DEMO"
 #define GONE_FOLDER "E:\\PROD\\GONE"
 
@@ -25,13 +27,13 @@ int main(int argc, char **argv) {
     long exitCode;
     int i;
 
+    SetHelperFiles(DEMO_ROOT "\\standin.exe", DEMO_ROOT "\\record.txt");
     if (!PlaceStandin(DEMO_FOLDER "\\QUARLO.EXE") || !PlaceStandin(DEMO_FOLDER "\\EDITOR.EXE") ||
-        !PlaceStandin(TEST_ROOT "\\start\\SETUP1\\SETUP.EXE")) {
+        !PlaceStandin(DEMO_ROOT "\\start\\SETUP1\\SETUP.EXE")) {
         printf("demo: cannot set up the demo product's folders (error %lu)\n", GetLastError());
         return 2;
     }
-    SetEnvironmentVariableA("LAUNCH_RECORD", RECORD_FILE);
-    DeleteFileA(RECORD_FILE);
+    DeleteFileA(RecordFile());
     ForgetProduct();
     if (strcmp(mode, "registered") == 0) {
         RegisterValue(REG_SZ, DEMO_FOLDER, sizeof DEMO_FOLDER);
@@ -52,10 +54,10 @@ int main(int argc, char **argv) {
         strncat(commandLine, " ", sizeof commandLine - strlen(commandLine) - 1);
         strncat(commandLine, argv[i], sizeof commandLine - strlen(commandLine) - 1);
     }
-    printf("Running %s\\bin\\LAUNCH.EXE in %s\\start with the command line [%s].\n", TEST_ROOT,
-           TEST_ROOT, commandLine);
+    printf("Running %s\\bin\\LAUNCH.EXE in %s\\start with the command line [%s].\n", DEMO_ROOT,
+           DEMO_ROOT, commandLine);
 
-    exitCode = RunLaunchExe(TEST_ROOT "\\bin\\LAUNCH.EXE", commandLine, TEST_ROOT "\\start", &box,
+    exitCode = RunLaunchExe(DEMO_ROOT "\\bin\\LAUNCH.EXE", commandLine, DEMO_ROOT "\\start", &box,
                             screenshot);
     if (exitCode < 0) {
         printf("LAUNCH.EXE could not be run, or did not end.\n");

@@ -5,6 +5,28 @@
 #include <stdlib.h>
 #include <string.h>
 
+static char StandinFile[MAX_PATH * 2];
+static char RecordPath[MAX_PATH * 2];
+static volatile LONG *StopFlag;
+
+void SetHelperFiles(const char *standin, const char *record) {
+    snprintf(StandinFile, sizeof StandinFile, "%s", standin);
+    snprintf(RecordPath, sizeof RecordPath, "%s", record);
+    SetEnvironmentVariableA("LAUNCH_RECORD", RecordPath);
+}
+
+const char *RecordFile(void) {
+    return RecordPath;
+}
+
+void SetStopFlag(volatile LONG *flag) {
+    StopFlag = flag;
+}
+
+static int Stopped(void) {
+    return StopFlag && *StopFlag;
+}
+
 /* Both registry views: on 64-bit Windows a 32-bit program's HKLM\SOFTWARE is the 64-bit view's
  * HKLM\SOFTWARE\Wow6432Node. */
 static const REGSAM Views[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
@@ -51,61 +73,6 @@ int RegisterValue(DWORD type, const void *bytes, DWORD size) {
     return RegisterValueAt(0, PRODUCT_KEY, type, bytes, size);
 }
 
-static void Append(char *out, size_t capacity, const char *text) {
-    size_t used = strlen(out);
-    if (used + 1 < capacity) {
-        strncat(out, text, capacity - used - 1);
-    }
-}
-
-static void DumpKey(REGSAM view, const char *path, char *out, size_t capacity) {
-    HKEY key;
-    char name[512];
-    BYTE data[1024];
-    char line[64];
-    DWORD index, nameSize, dataSize, type, i;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | view, &key) != ERROR_SUCCESS) {
-        return;
-    }
-    Append(out, capacity, view == KEY_WOW64_32KEY ? "[32-bit view: " : "[64-bit view: ");
-    Append(out, capacity, path);
-    Append(out, capacity, "]\n");
-    for (index = 0;; index++) {
-        nameSize = sizeof name;
-        dataSize = sizeof data;
-        if (RegEnumValueA(key, index, name, &nameSize, NULL, &type, data, &dataSize) !=
-            ERROR_SUCCESS) {
-            break;
-        }
-        snprintf(line, sizeof line, " type %lu:", (unsigned long)type);
-        Append(out, capacity, name);
-        Append(out, capacity, line);
-        for (i = 0; i < dataSize; i++) {
-            snprintf(line, sizeof line, " %02x", data[i]);
-            Append(out, capacity, line);
-        }
-        Append(out, capacity, "\n");
-    }
-    for (index = 0;; index++) {
-        char child[1024];
-        nameSize = sizeof name;
-        if (RegEnumKeyExA(key, index, name, &nameSize, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) {
-            break;
-        }
-        snprintf(child, sizeof child, "%s\\%s", path, name);
-        DumpKey(view, child, out, capacity);
-    }
-    RegCloseKey(key);
-}
-
-void DumpRegistry(char *out, size_t capacity) {
-    size_t i;
-    out[0] = '\0';
-    for (i = 0; i < sizeof Views / sizeof Views[0]; i++) {
-        DumpKey(Views[i], COMPANY_KEY, out, capacity);
-    }
-}
-
 int MakeFolders(const char *path) {
     char partial[MAX_PATH * 2];
     size_t i;
@@ -133,7 +100,7 @@ int PlaceStandin(const char *path) {
         *slash = '\0';
         MakeFolders(folder);
     }
-    return CopyFileA(STANDIN_FILE, path, FALSE) != 0;
+    return CopyFileA(StandinFile, path, FALSE) != 0;
 }
 
 typedef struct {
@@ -320,7 +287,7 @@ long RunLaunchExe(const char *launcher, const char *commandLine, const char *sta
     while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
         BoxSearch search = {process.dwProcessId, NULL};
         waited += 50;
-        if (waited > 20000) {
+        if (waited > 20000 || Stopped()) {
             TerminateProcess(process.hProcess, 99);
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
@@ -372,14 +339,14 @@ void ReadRecord(StartRecord *record, DWORD waitMs) {
     const char *line;
     memset(record, 0, sizeof *record);
     for (;;) {
-        FILE *in = fopen(RECORD_FILE, "rb");
+        FILE *in = fopen(RecordPath, "rb");
         size_t size = 0;
         if (in) {
             size = fread(text, 1, sizeof text - 1, in);
             fclose(in);
         }
         text[size] = '\0';
-        if (strstr(text, "\nend\n") || waited >= waitMs) {
+        if (strstr(text, "\nend\n") || waited >= waitMs || Stopped()) {
             break;
         }
         Sleep(50);

@@ -11,10 +11,13 @@
 #define PRODUCT_KEY "SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000"
 #define COMPANY_KEY "SOFTWARE\\Talvox"
 
-/* Where the harness keeps its files on drive C:. */
-#define TEST_ROOT "C:\\launch-test"
-#define RECORD_FILE TEST_ROOT "\\record.txt"
-#define STANDIN_FILE TEST_ROOT "\\standin.exe"
+/* The stand-in program that PlaceStandin copies, and the file it records into (which the
+ * stand-ins find through the environment variable LAUNCH_RECORD, set here too). */
+void SetHelperFiles(const char *standin, const char *record);
+const char *RecordFile(void);
+
+/* Set to a flag that, once non-zero, makes RunLaunchExe and ReadRecord stop waiting. */
+void SetStopFlag(volatile LONG *flag);
 
 /* Removes the company's whole key from both registry views, so that the product is not
  * registered. */
@@ -27,8 +30,6 @@ int RegisterValue(DWORD type, const void *bytes, DWORD size);
 /* The same below keyPath of HKEY_LOCAL_MACHINE in a chosen view: KEY_WOW64_32KEY,
  * KEY_WOW64_64KEY, or 0 for this program's own. */
 int RegisterValueAt(REGSAM view, const char *keyPath, DWORD type, const void *bytes, DWORD size);
-/* Every key and value below the company's key, in both views, as text. */
-void DumpRegistry(char *out, size_t capacity);
 
 /* Makes a folder and its parents. */
 int MakeFolders(const char *path);
@@ -46,8 +47,8 @@ typedef struct {
 
 /*
  * Starts the launcher with exactly this command line in folder startIn, closes with OK every
- * box it shows, and waits for it to end. Gives its exit code, or -1 when it could not be started
- * or did not end within 20 seconds. A BMP screenshot of the first box goes to screenshot, if set.
+ * box it shows, and waits for it to end. Gives its exit code, or -1 when it could not be started,
+ * did not end within 20 seconds or the stop flag was raised. A BMP screenshot of the first box goes to screenshot, if set.
  */
 long RunLaunchExe(const char *launcher, const char *commandLine, const char *startIn, BoxSeen *box,
                   const char *screenshot);

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The test kit under Wine, run as a person runs it on Windows: the kit's folder copied into the
+# prefix that prefix.sh made, and its one command. Only what Wine cannot do is prepared here:
+# Wine's DefineDosDevice maps a letter that reaches no file, so the drives D: and E: come from the
+# prefix's dosdevices links (--drives DE); Wine has no administrative share \\localhost\C$, so
+# the UNC folder is the prefix's \\server\share (--unc).
+#   kit.sh kit WORK KIT_DIR [--signed LAUNCH.EXE] [KIT OPTIONS...]
+#       every scenario, with the product's keys present beforehand in both registry views; they
+#       must be byte for byte the same after the run, and the kit must leave nothing behind
+#   kit.sh killed WORK KIT_DIR   a run killed in the middle, then --restore
+#   kit.sh crashed WORK KIT_DIR  the kit crashing in the middle restores by itself
+#   kit.sh refused WORK KIT_DIR  what the kit refuses, and that it then changes nothing
+set -euo pipefail
+mode=$1 work=$(realpath -m "$2") kit=$(realpath "$3")
+shift 3
+[[ -f $work/env ]] || { echo "kit.sh: no Wine prefix in $work; prefix.sh setup makes it" >&2; exit 1; }
+# shellcheck disable=SC1091
+source "$work/env"
+folder=$WINEPREFIX/drive_c/kit
+rm -rf "$folder"
+cp -r "$kit" "$folder"
+suffix=${LANG:+.${LANG%%.*}}
+log=$work/kit-$mode$suffix.log
+failures=0 passes=0
+check() { # check WHAT CONDITION...
+    if "${@:2}"; then
+        echo "ok   $1"
+        passes=$((passes + 1))
+    else
+        echo "FAIL $1"
+        failures=$((failures + 1))
+    fi
+}
+kit() { # the kit's one command, in its folder; Wine's own processes get a file, not our output
+    (cd "$folder" && wine 'C:\kit\kit.exe' "$@") </dev/null
+}
+prepared=(--drives DE --unc '\\server\share')
+dump() {
+    kit --dump-registry 2>/dev/null | tr -d '\r'
+}
+# The product as a machine may have it: registered, with subkeys and values of several types,
+# in both registry views (a string without its terminator, a number, a 64-bit number, bytes, no
+# bytes, a list, an unexpanded string, a default value).
+populate() {
+    local view
+    for view in 32 64; do
+        printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000]\r\n"AppPath"="C:\\\\Program Files\\\\Quarlo %s"\r\n@="default"\r\n"Bare"=hex(1):41,00,42,00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\\Settings]\r\n"Number"=dword:0000002a\r\n"Big"=hex(b):01,02,03,04,05,06,07,08\r\n"Bytes"=hex:00,ff,10\r\n"Empty"=hex:\r\n"List"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"Expand"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,00,00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Talvox\\Other %s]\r\n"Kept"=dword:00000001\r\n' \
+            "$view" "$view" >"$WINEPREFIX/drive_c/product-$view.reg"
+        wine reg delete 'HKLM\SOFTWARE\Talvox' /f /reg:$view >/dev/null 2>&1 || true
+        wine reg import "C:\\product-$view.reg" /reg:$view >/dev/null 2>&1
+    done
+}
+# Nothing of the kit's is left: no saved copy, no leftovers list, no root folder, nothing on the
+# drives or the share.
+nothing_left() {
+    [[ ! -e $folder/kit-registry-backup.txt && ! -e $folder/kit-leftovers.txt ]] &&
+        [[ -z $(find "$WINEPREFIX/drive_c" -maxdepth 6 -name 'launch-kit-*' -print -quit) ]] &&
+        [[ -z $(find "$work/drive_d" "$work/drive_e" "$work/unc_share" -mindepth 1 -print -quit) ]]
+}
+
+case $mode in
+kit)
+    launcher=
+    if [[ ${1:-} == --signed ]]; then
+        mkdir -p "$WINEPREFIX/drive_c/signed"
+        cp "$2" "$WINEPREFIX/drive_c/signed/LAUNCH.EXE"
+        launcher=(--launcher 'C:\signed\LAUNCH.EXE')
+        shift 2
+    fi
+    populate
+    before=$(dump)
+    status=0
+    kit "${prepared[@]}" ${launcher:+"${launcher[@]}"} "$@" >"$log" 2>&1 || status=$?
+    tr -d '\r' <"$log" | grep -vE '^(wine|[0-9a-f]{4}:(fixme|err|warn))' || true
+    after=$(dump)
+    tested=$folder/LAUNCH.EXE
+    [[ -z $launcher ]] || tested=$WINEPREFIX/drive_c/signed/LAUNCH.EXE
+    check "the kit ends with exit code 0 (it ended with $status)" test "$status" = 0
+    check "its closing line says nothing failed" grep -qE '^[0-9]+ passed, 0 failed, [0-9]+ skipped' <(tr -d '\r' <"$log")
+    check "the product's keys are byte for byte as before the run" test "$before" = "$after"
+    check "the keys were there to keep" grep -q '^value 32 ' <<<"$before"
+    check "the report names the SHA-256 of the LAUNCH.EXE tested" \
+        grep -q "SHA-256: *$(sha256sum "$tested" | cut -c1-64)" "$folder/kit-report.txt"
+    check "the kit leaves nothing behind" nothing_left
+    if [[ -f $folder/kit-box.bmp ]]; then
+        convert=$(command -v convert-im6.q16 || command -v convert)
+        mkdir -p "$work/screenshots"
+        "$convert" "$folder/kit-box.bmp" "$work/screenshots/kit-box$suffix.png" &&
+            echo "screenshot: $work/screenshots/kit-box$suffix.png"
+    fi
+    cp "$folder/kit-report.txt" "$work/kit-report$suffix.txt"
+    echo "report: $work/kit-report$suffix.txt"
+    ;;
+killed)
+    populate
+    before=$(dump)
+    (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}") </dev/null >"$log" 2>&1 &
+    # Killed outright in the middle, as Task Manager's End task does, once some scenarios ran.
+    for _ in $(seq 1 600); do
+        (($(tr -d '\r' <"$log" | grep -c '^ok ') >= 3)) && break
+        sleep 0.2
+    done
+    check "the run was under way" test "$(tr -d '\r' <"$log" | grep -c '^ok ')" -ge 3
+    wine taskkill /F /IM kit.exe >/dev/null 2>&1 || true
+    wait || true
+    check "the killed run left its saved copy" test -f "$folder/kit-registry-backup.txt"
+    status=0
+    kit "${prepared[@]}" >"$work/kit-refused-restore.log" 2>&1 || status=$?
+    check "a new run refuses (exit 2) and asks for --restore" \
+        eval "test $status = 2 && grep -q -- '--restore first' '$work/kit-refused-restore.log'"
+    status=0
+    kit --restore >"$work/kit-restore.log" 2>&1 || status=$?
+    tr -d '\r' <"$work/kit-restore.log" | grep -v '^wine' || true
+    check "--restore ends with exit code 0 (it ended with $status)" test "$status" = 0
+    check "after --restore the product's keys are byte for byte as before" test "$before" = "$(dump)"
+    check "--restore leaves nothing of the killed run behind" nothing_left
+    ;;
+crashed)
+    populate
+    before=$(dump)
+    status=0
+    kit "${prepared[@]}" --test-crash-after 2 >"$log" 2>&1 || status=$?
+    tr -d '\r' <"$log" | grep -vE '^(wine|[0-9a-f]{4}:(fixme|err|warn))' || true
+    check "the kit crashed (exit code $status)" eval "test $status != 0 && grep -q 'The kit crashed' '$log'"
+    check "the product's keys are byte for byte as before" test "$before" = "$(dump)"
+    check "the crashed kit leaves nothing behind" nothing_left
+    ;;
+refused)
+    populate
+    before=$(dump)
+    refused() { # refused WHAT LINE ARGS...: exit 2, that line, and nothing changed
+        local status=0 out line=$2
+        out=$(kit "${@:3}" 2>/dev/null | tr -d '\r') || status=$?
+        echo "     $out"
+        check "$1: exit 2, one line, nothing changed" eval \
+            '[[ $status == 2 && $(wc -l <<<"$out") == 1 && $out == *"$line"* && "$before" == "$(dump)" ]] && nothing_left'
+    }
+    refused "a console program" "is not a GUI program" --launcher 'C:\kit\standin.exe'
+    refused "a text file" "it has no MZ header" --launcher 'C:\kit\README.TXT'
+    refused "a missing file" "cannot be read" --launcher 'C:\kit\MISSING.EXE'
+    refused "an unknown option" "unknown or incomplete option" --frobnicate
+    ;;
+*)
+    echo "kit.sh: unknown mode $mode" >&2
+    exit 2
+    ;;
+esac
+echo "$passes passed, $failures failed"
+((failures == 0))
