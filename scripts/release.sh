@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The release of the product: builds build/win32/LAUNCH.EXE's sources in a fresh build folder,
-# checks the image, and writes dist/LAUNCH.EXE and dist/SHA256SUMS.
+# checks the image, and writes dist/LAUNCH.EXE, the test kit dist/launch-kit/ (which tests that
+# LAUNCH.EXE on a Windows machine) and dist/SHA256SUMS.
 #   scripts/release.sh [--sign CERT.p12 [--timestamp URL]] [--out DIR]
 # --sign       signs dist/LAUNCH.EXE (Authenticode, SHA-256) with the certificate and key of a
 #              PKCS#12 file, verifies the signature, and checksums the signed file. The password
@@ -74,7 +75,7 @@ mkdir -p "$parent"
 work=$(mktemp -d "$parent/.release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-echo "Building LAUNCH.EXE in a fresh build folder ..." >&2
+echo "Building LAUNCH.EXE and the test kit in a fresh build folder ..." >&2
 tests/image/build_fresh.sh "$source_dir" "$source_dir/cmake/i686-w64-mingw32.cmake" \
     "$work/build" || fail "the build failed; see the lines above"
 readobj=$(command -v llvm-readobj-14 || command -v llvm-readobj) || fail "llvm-readobj is missing"
@@ -100,11 +101,17 @@ if [[ -n $certificate ]]; then
 else
     cp "$work/build/LAUNCH.EXE" "$work/dist/LAUNCH.EXE"
 fi
-(cd "$work/dist" && sha256sum LAUNCH.EXE >SHA256SUMS)
+# The kit tests the LAUNCH.EXE it is shipped with: the signed one when signed.
+mkdir "$work/dist/launch-kit"
+cp "$work/build/kit/kit.exe" "$work/build/kit/standin.exe" "$work/build/kit/README.TXT" \
+    "$work/dist/LAUNCH.EXE" "$work/dist/launch-kit/"
+(cd "$work/dist" && sha256sum LAUNCH.EXE launch-kit/LAUNCH.EXE launch-kit/README.TXT \
+    launch-kit/kit.exe launch-kit/standin.exe >SHA256SUMS)
 
 rm -rf "$out.old"
 [[ ! -e $out ]] || mv "$out" "$out.old"
 mv "$work/dist" "$out"
 rm -rf "$out.old"
 echo "$out/LAUNCH.EXE: $(stat -c %s "$out/LAUNCH.EXE") bytes${certificate:+, signed}"
+echo "$out/launch-kit/: the test kit; on Windows, run launch-kit\\kit.exe from an elevated prompt"
 cat "$out/SHA256SUMS"

@@ -68,6 +68,11 @@ launch_from_medium() {
     wine_quiet start /wait /d 'C:\quarlo-medium' 'C:\quarlo-medium\LAUNCH.EXE'
 }
 
+# A machine without the product.
+for view in /reg:32 /reg:64; do
+    wine_quiet reg delete 'HKLM\SOFTWARE\Talvox' /f $view || true
+done
+
 installed='C:\Program Files (x86)\Quarlo'
 setup='C:\quarlo-medium\SETUP1\SETUP.EXE|C:\quarlo-medium|'
 

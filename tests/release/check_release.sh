@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The release step, as the people who ship the product use it.
 #   check_release.sh unsigned SOURCE_DIR WORK BUILT_EXE READOBJ
-#       the unsigned release is the win32 build to the byte and its checksum checks, and
-#       cmake --install puts the same file into bin/ of the prefix
+#       the unsigned release (LAUNCH.EXE and the test kit) is the win32 build to the byte and its
+#       checksums check, and cmake --install puts the same file into bin/ of the prefix
 #   check_release.sh signed SOURCE_DIR WORK CERTS READOBJ
 #       signed with the test signer into WORK/signed: verifies against the test CA, keeps every
 #       image rule, checks with its checksum; one byte changed, it no longer verifies
@@ -47,7 +47,12 @@ unsigned)
     built=$4
     check "the release is made" release --out "$work/dist"
     check "the unsigned release is the win32 build, byte for byte" cmp "$work/dist/LAUNCH.EXE" "$built"
-    check "its SHA256SUMS line checks" bash -c "cd '$work/dist' && sha256sum -c SHA256SUMS"
+    for file in kit.exe standin.exe README.TXT LAUNCH.EXE; do
+        check "its kit's $file is the win32 build's, byte for byte" \
+            cmp "$work/dist/launch-kit/$file" "$(dirname "$built")/kit/$file"
+    done
+    check "its SHA256SUMS lines check, the kit's too" bash -c "cd '$work/dist' && sha256sum -c SHA256SUMS &&
+        [[ \$(wc -l <SHA256SUMS) == 5 ]]"
     check "the release keeps the image rules" "$source_dir/tests/image/check_image.sh" "$5" \
         "$work/dist/LAUNCH.EXE" i386
     check "cmake --install puts it into bin/" bash -c "cmake --install '$(dirname "$built")' \
@@ -62,6 +67,8 @@ signed)
         osslsigncode verify -in "$work/signed/LAUNCH.EXE" -CAfile "$certs/ca.pem"
     check "its SHA256SUMS line checks the signed file" \
         bash -c "cd '$work/signed' && sha256sum -c SHA256SUMS"
+    check "the kit tests the signed LAUNCH.EXE" \
+        cmp "$work/signed/LAUNCH.EXE" "$work/signed/launch-kit/LAUNCH.EXE"
     check "the signed image keeps every image rule" "$source_dir/tests/image/check_image.sh" \
         "$readobj" "$work/signed/LAUNCH.EXE" i386 signed
     cp "$work/signed/LAUNCH.EXE" "$work/tampered.exe"

@@ -50,6 +50,14 @@ populate() {
         wine reg import "C:\\product-$view.reg" /reg:$view >/dev/null 2>&1
     done
 }
+# The keys populate() made are the test's own: gone again when it ends, whatever happened.
+forget() {
+    local view
+    for view in 32 64; do
+        wine reg delete 'HKLM\SOFTWARE\Talvox' /f /reg:$view >/dev/null 2>&1 || true
+    done
+}
+trap forget EXIT
 # Nothing of the kit's is left: no saved copy, no leftovers list, no root folder, nothing on the
 # drives or the share.
 nothing_left() {
