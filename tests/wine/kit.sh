@@ -8,6 +8,7 @@
 #       every scenario, with the product's keys present beforehand in both registry views; they
 #       must be byte for byte the same after the run, and the kit must leave nothing behind
 #   kit.sh killed WORK KIT_DIR   a run killed in the middle, then --restore
+#   kit.sh interrupted WORK KIT_DIR  Ctrl+C in the middle restores and cleans up
 #   kit.sh crashed WORK KIT_DIR  the kit crashing in the middle restores by itself
 #   kit.sh refused WORK KIT_DIR  what the kit refuses, and that it then changes nothing
 set -euo pipefail
@@ -122,6 +123,27 @@ killed)
     check "--restore ends with exit code 0 (it ended with $status)" test "$status" = 0
     check "after --restore the product's keys are byte for byte as before" test "$before" = "$(dump)"
     check "--restore leaves nothing of the killed run behind" nothing_left
+    ;;
+interrupted)
+    # Ctrl+C: Wine turns a SIGINT to the kit's process into CTRL_C_EVENT for its console handler.
+    populate
+    before=$(dump)
+    (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}") </dev/null >"$log" 2>&1 &
+    for _ in $(seq 1 600); do
+        (($(tr -d '\r' <"$log" | grep -c '^ok ') >= 3)) && break
+        sleep 0.2
+    done
+    check "the run was under way" test "$(tr -d '\r' <"$log" | grep -c '^ok ')" -ge 3
+    # The process that runs kit.exe: Wine names it by its command line; a 32-bit one, under qemu,
+    # is the qemu process that runs Wine's loader.
+    pid=$(pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true)
+    [[ -z $pid ]] || kill -INT $pid
+    status=0
+    wait $! || status=$?
+    tr -d '\r' <"$log" | grep -vE '^(ok  |wine|[0-9a-f]{4}:(fixme|err|warn))' || true
+    check "the kit stops with exit code 3 (it ended with $status)" test "$status" = 3
+    check "the product's keys are byte for byte as before" test "$before" = "$(dump)"
+    check "the interrupted kit leaves nothing behind" nothing_left
     ;;
 crashed)
     populate
