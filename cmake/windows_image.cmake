@@ -106,10 +106,10 @@ set_tests_properties(wine.setup PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABEL
 set_tests_properties(wine.teardown PROPERTIES FIXTURES_CLEANUP wine LABELS wine)
 # Every scenario in the code page of the prefix's locale, and again under code page 932
 # (Japanese); each with the product's keys already present, which must come back byte for byte.
-# Then a run killed in the middle, followed by --restore; Ctrl+C; a crash of the kit; and its
-# refusals.
+# Then a run killed in the middle, followed by --restore; Ctrl+C; a crash of the kit; a run
+# without the pieces prepared for Wine, whose scenarios it skips; and its refusals.
 foreach(run kit:C.UTF-8 kit:ja_JP.UTF-8 killed:C.UTF-8 interrupted:C.UTF-8 crashed:C.UTF-8
-    refused:C.UTF-8)
+    probed:C.UTF-8 refused:C.UTF-8)
     string(REPLACE ":" ";" run ${run})
     list(GET run 0 mode)
     list(GET run 1 locale)

@@ -10,6 +10,7 @@
 #   kit.sh killed WORK KIT_DIR   a run killed in the middle, then --restore
 #   kit.sh interrupted WORK KIT_DIR  Ctrl+C in the middle restores and cleans up
 #   kit.sh crashed WORK KIT_DIR  the kit crashing in the middle restores by itself
+#   kit.sh probed WORK KIT_DIR   without the prepared pieces, their scenarios are skipped
 #   kit.sh refused WORK KIT_DIR  what the kit refuses, and that it then changes nothing
 set -euo pipefail
 mode=$1 work=$(realpath -m "$2") kit=$(realpath "$3")
@@ -154,6 +155,20 @@ crashed)
     check "the kit crashed (exit code $status)" eval "test $status != 0 && grep -q 'The kit crashed' '$log'"
     check "the product's keys are byte for byte as before" test "$before" = "$(dump)"
     check "the crashed kit leaves nothing behind" nothing_left
+    ;;
+probed)
+    # Without --drives and --unc the kit tries DefineDosDevice and \\localhost\C$ itself; under
+    # Wine neither works, and their scenarios are skipped with the reason, not failed.
+    status=0
+    kit --only folders >"$log" 2>&1 || status=$?
+    tr -d '\r' <"$log" | grep -vE '^(wine|[0-9a-f]{4}:(fixme|err|warn))' || true
+    check "the kit ends with exit code 0 (it ended with $status)" test "$status" = 0
+    check "the drive scenarios are skipped: the mapped letter reaches no file" \
+        grep -q '^skip folders/drive root: DefineDosDevice maps .*, but the folder cannot be reached' <(tr -d '\r' <"$log")
+    check "the UNC scenario is skipped: no administrative share" \
+        grep -q '^skip folders/UNC: the administrative share \\\\localhost\\C\$ is not reachable' <(tr -d '\r' <"$log")
+    check "the others run" grep -q '^ok   folders/trailing backslash' <(tr -d '\r' <"$log")
+    check "the kit leaves nothing behind" nothing_left
     ;;
 refused)
     populate
