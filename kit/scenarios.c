@@ -415,7 +415,14 @@ static void RunScenario(const Scenario *template, const char *screenshot, Tally 
     ReadRecord(&record, s.program ? 10000 : 800);
     after = SerializeProduct();
     if (s.besideLauncher) {
-        DeleteFileA(beside);
+        /* The stand-in may still be ending after it wrote its record: its file is in use until
+         * then. It must be gone before the next scenario, which would start it instead. */
+        int tries;
+        for (tries = 0; !DeleteFileA(beside) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+                        tries < 100;
+             tries++) {
+            Sleep(100);
+        }
     }
     if (s.variable) {
         SetEnvironmentVariableA(variable, NULL);
