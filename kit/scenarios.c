@@ -363,7 +363,8 @@ static const char *Printable(const char *text) {
     return o;
 }
 
-static void RunScenario(const Scenario *template, const char *screenshot, Tally *tally) {
+static void RunScenario(const Scenario *template, const char *screenshot, Tally *tally,
+                        int (*stop)(void)) {
     Scenario s = *template;
     char detail[1024] = "";
     char wantedText[1024];
@@ -428,6 +429,13 @@ static void RunScenario(const Scenario *template, const char *screenshot, Tally 
         SetEnvironmentVariableA(variable, NULL);
     }
 
+    if (stop()) {
+        /* Cut short: its outcome is unknown, neither passed nor failed. */
+        Say("stop %s/%s: interrupted", s.group, s.name);
+        free(before);
+        free(after);
+        return;
+    }
     snprintf(exitText[0], sizeof exitText[0], "%ld", exitCode);
     snprintf(exitText[1], sizeof exitText[1], "%ld", s.exitCode);
     Check(exitCode == s.exitCode, "the exit code", exitText[0], exitText[1], detail,
@@ -604,7 +612,7 @@ int RunScenarios(const char *only, const char *screenshot, Tally *tally, int (*s
             Say("skip %s/%s: %s", s->group, s->name, why);
             continue;
         }
-        RunScenario(s, screenshot, tally);
+        RunScenario(s, screenshot, tally, stop);
         if (s->boxFolder) {
             screenshot = NULL; /* one picture: the first box */
         }

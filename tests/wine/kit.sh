@@ -37,6 +37,11 @@ kit() { # the kit's one command, in its folder; Wine's own processes get a file,
     (cd "$folder" && wine 'C:\kit\kit.exe' "$@") </dev/null
 }
 prepared=(--drives DE --unc '\\server\share')
+# The process that runs kit.exe: Wine names it by its command line; a 32-bit one, under qemu, is
+# the qemu process that runs Wine's loader.
+kit_process() {
+    pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true
+}
 dump() {
     kit --dump-registry 2>/dev/null | tr -d '\r'
 }
@@ -105,14 +110,17 @@ killed)
     populate
     before=$(dump)
     (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}") </dev/null >"$log" 2>&1 &
-    # Killed outright in the middle, as Task Manager's End task does, once some scenarios ran.
+    # Killed outright in the middle, once some scenarios ran: SIGKILL to the process that runs
+    # kit.exe, which gives it no chance to clean up (more outright than Task Manager's End task).
     for _ in $(seq 1 600); do
         (($(tr -d '\r' <"$log" | grep -c '^ok ') >= 3)) && break
         sleep 0.2
     done
     check "the run was under way" test "$(tr -d '\r' <"$log" | grep -c '^ok ')" -ge 3
-    wine taskkill /F /IM kit.exe >/dev/null 2>&1 || true
+    pid=$(kit_process)
+    [[ -z $pid ]] || kill -KILL $pid
     wait || true
+    check "it was killed before its end" eval '! grep -q " passed, " "$log"'
     check "the killed run left its saved copy" test -f "$folder/kit-registry-backup.txt"
     status=0
     kit "${prepared[@]}" >"$work/kit-refused-restore.log" 2>&1 || status=$?
@@ -135,9 +143,7 @@ interrupted)
         sleep 0.2
     done
     check "the run was under way" test "$(tr -d '\r' <"$log" | grep -c '^ok ')" -ge 3
-    # The process that runs kit.exe: Wine names it by its command line; a 32-bit one, under qemu,
-    # is the qemu process that runs Wine's loader.
-    pid=$(pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true)
+    pid=$(kit_process)
     [[ -z $pid ]] || kill -INT $pid
     status=0
     wait $! || status=$?
