@@ -250,8 +250,8 @@ static int ApplyLine(char *line) {
         int ok = flag && relative && (count == 3 || (name && data));
         if (ok) {
             swprintf(path, sizeof path / sizeof path[0], L"SOFTWARE\\%ls", (WCHAR *)relative);
-            ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, NULL, 0, KEY_ALL_ACCESS | flag,
-                                 NULL, &key, NULL) == ERROR_SUCCESS;
+            ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, NULL, 0, KEY_ALL_ACCESS | flag, NULL,
+                                 &key, NULL) == ERROR_SUCCESS;
         }
         if (ok && count == 6) {
             ok = RegSetValueExW(key, (WCHAR *)name, 0, strtoul(fields[4], NULL, 10), data,
@@ -308,8 +308,8 @@ int RestoreProduct(const char *path, char *why, size_t capacity) {
     if (ok) {
         DeleteFileA(path);
     } else {
-        snprintf(why, capacity, "the registry does not match %s after restoring it; the file is kept",
-                 path);
+        snprintf(why, capacity,
+                 "the registry does not match %s after restoring it; the file is kept", path);
     }
     free(now);
     free(saved);

@@ -232,7 +232,11 @@ int main(int argc, char **argv) {
     SetUnhandledExceptionFilter(OnCrash);
     SetStopFlag(&Interrupted);
 
-    Note("LAUNCH.EXE test kit %s, %s", KIT_VERSION, ctime(&now));
+    {
+        char when[64];
+        strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", localtime(&now));
+        Note("LAUNCH.EXE test kit %s, run on %s (local time)", KIT_VERSION, when);
+    }
     if (!SetUpWorld(drives, unc, why, sizeof why)) {
         Say("kit: %s", why);
         CleanUp();

@@ -24,8 +24,8 @@ typedef struct {
     char uncWhy[256];             /* why the UNC scenarios are skipped, or "" */
     char wideStart[MAX_PATH * 2]; /* a start folder longer than 261 bytes, for code page 932 */
     char wideWhy[256];
-    int windows64;                /* 64-bit Windows: two registry views */
-    UINT codePage;                /* the ANSI code page */
+    int windows64; /* 64-bit Windows: two registry views */
+    UINT codePage; /* the ANSI code page */
 } World;
 
 extern World TheWorld;

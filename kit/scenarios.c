@@ -116,10 +116,10 @@ static const Scenario Scenarios[] = {
     {"tail", "inner and trailing blanks", SZ("%R\\PROD\\X"), PLAIN "   EDITOR  ", START_FOLDER, 0,
      MAIN_X},
     {"tail", "tab", SZ("%R\\PROD\\X"), PLAIN "\tEDITOR", START_FOLDER, 0, EDITOR_X},
-    {"tail", "quoted path with blanks", SZ("%R\\PROD\\X"),
-     "\"%R\\my bin\\LAUNCH.EXE\" EDITOR", START_FOLDER, 0, EDITOR_X},
-    {"tail", "no blank after the quote", SZ("%R\\PROD\\X"),
-     "\"%R\\my bin\\LAUNCH.EXE\"EDITOR", START_FOLDER, 0, EDITOR_X},
+    {"tail", "quoted path with blanks", SZ("%R\\PROD\\X"), "\"%R\\my bin\\LAUNCH.EXE\" EDITOR",
+     START_FOLDER, 0, EDITOR_X},
+    {"tail", "no blank after the quote", SZ("%R\\PROD\\X"), "\"%R\\my bin\\LAUNCH.EXE\"EDITOR",
+     START_FOLDER, 0, EDITOR_X},
     {"tail", "no closing quote", SZ("%R\\PROD\\X"), "\"LAUNCH.EXE EDITOR", START_FOLDER, 0, MAIN_X},
     {"tail", "leading blank", SZ("%R\\PROD\\X"), " EDITOR", START_FOLDER, 0, EDITOR_X},
     {"tail", "empty quoted name", SZ("%R\\PROD\\X"), "\"\"EDITOR", START_FOLDER, 0, EDITOR_X},
@@ -197,13 +197,12 @@ static const Scenario Scenarios[] = {
      "%d:\\x", "=%D:=%d:\\x;", NULL},
     {"folders", "relative", SZ("PROD\\X"), PLAIN, "%E:\\", 0, MAIN_E},
     {"folders", "drive-relative", SZ("%E:PROD\\X"), PLAIN, START_FOLDER, 0, MAIN_E},
-    {"folders", "UNC", SZ("%U\\dir"), PLAIN, START_FOLDER, 0,
-     "%U\\dir\\QUARLO.EXE", "%U\\dir", "", NULL},
+    {"folders", "UNC", SZ("%U\\dir"), PLAIN, START_FOLDER, 0, "%U\\dir\\QUARLO.EXE", "%U\\dir", "",
+     NULL},
     {"folders", "long folder", SZ(LONG_FOLDER), PLAIN, START_FOLDER, 0, LONG_FOLDER "\\QUARLO.EXE",
      LONG_FOLDER, "=%E:=" LONG_FOLDER ";", NULL},
     {"folders", "drive missing", SZ("%Q:\\PROD"), PLAIN, START_FOLDER, 1, NOTHING, "%Q:\\PROD"},
 };
-
 
 /* ---- Placeholders ---------------------------------------------------------------------- */
 
@@ -288,7 +287,7 @@ static const char *Expand(const char *text) {
 /* Why a scenario cannot run on this machine, or NULL. */
 static const char *SkipReason(const Scenario *s) {
     static char why[160];
-    const char *texts[] = {s->bytes,     s->commandLine, s->startIn,        s->program,
+    const char *texts[] = {s->bytes,     s->commandLine, s->startIn,  s->program,
                            s->directory, s->entries,     s->boxFolder};
     size_t i;
     if (s->codePages == ONLY_932 && TheWorld.codePage != 932) {
@@ -307,8 +306,9 @@ static const char *SkipReason(const Scenario *s) {
         const char *p;
         for (p = texts[i]; p && (p = strchr(p, '%')) != NULL; p++) {
             if (p[1] && IsPlaceholder(p[1]) && !Placeholder(p[1])) {
-                return p[1] == 'U' ? TheWorld.uncWhy : p[1] == 'W' ? TheWorld.wideWhy
-                                                                   : TheWorld.drivesWhy;
+                return p[1] == 'U'   ? TheWorld.uncWhy
+                       : p[1] == 'W' ? TheWorld.wideWhy
+                                     : TheWorld.drivesWhy;
             }
         }
     }
@@ -363,6 +363,20 @@ static const char *Printable(const char *text) {
     return o;
 }
 
+/* Deletes a file, waiting up to ten seconds while it is in use: a stand-in that wrote its record
+ * may still be ending, with its own file and the record open. 1 when the file is gone. */
+static int RemoveFile(const char *path) {
+    int tries;
+    for (tries = 0; tries < 100; tries++) {
+        if (DeleteFileA(path) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+            GetLastError() == ERROR_PATH_NOT_FOUND) {
+            return 1;
+        }
+        Sleep(100);
+    }
+    return 0;
+}
+
 static void RunScenario(const Scenario *template, const char *screenshot, Tally *tally,
                         int (*stop)(void)) {
     Scenario s = *template;
@@ -408,7 +422,10 @@ static void RunScenario(const Scenario *template, const char *screenshot, Tally 
         *strchr(variable, '=') = '\0';
         SetEnvironmentVariableA(variable, variable + strlen(variable) + 1);
     }
-    DeleteFileA(RecordFile());
+    if (!RemoveFile(RecordFile())) {
+        Check(0, "the record of the scenario before", "still there", "removed", detail,
+              sizeof detail);
+    }
     before = SerializeProduct();
 
     exitCode = RunLaunchExe(Expand(LAUNCHER), s.commandLine, s.startIn, &box,
@@ -416,14 +433,7 @@ static void RunScenario(const Scenario *template, const char *screenshot, Tally 
     ReadRecord(&record, s.program ? 10000 : 800);
     after = SerializeProduct();
     if (s.besideLauncher) {
-        /* The stand-in may still be ending after it wrote its record: its file is in use until
-         * then. It must be gone before the next scenario, which would start it instead. */
-        int tries;
-        for (tries = 0; !DeleteFileA(beside) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-                        tries < 100;
-             tries++) {
-            Sleep(100);
-        }
+        RemoveFile(beside); /* or the next scenario would start it */
     }
     if (s.variable) {
         SetEnvironmentVariableA(variable, NULL);
@@ -438,8 +448,7 @@ static void RunScenario(const Scenario *template, const char *screenshot, Tally 
     }
     snprintf(exitText[0], sizeof exitText[0], "%ld", exitCode);
     snprintf(exitText[1], sizeof exitText[1], "%ld", s.exitCode);
-    Check(exitCode == s.exitCode, "the exit code", exitText[0], exitText[1], detail,
-          sizeof detail);
+    Check(exitCode == s.exitCode, "the exit code", exitText[0], exitText[1], detail, sizeof detail);
     Check(before && after && strcmp(before, after) == 0, "the registry after the run",
           after ? "changed" : "unreadable", "as before", detail, sizeof detail);
     free(before);
@@ -512,10 +521,11 @@ static void RunScenario(const Scenario *template, const char *screenshot, Tally 
 /* Files the scenarios need, placed once: on the root's drive, the drive letters and the UNC
  * folder, where the machine has them. */
 static const char *const Programs[] = {
-    "%R\\PROD\\X\\QUARLO.EXE",   "%R\\PROD\\X\\EDITOR.EXE", "%E:\\PROD\\X\\QUARLO.EXE",
-    "%E:\\QUARLO.EXE",           "%D:\\X\\QUARLO.EXE",      "%U\\dir\\QUARLO.EXE",
-    LONG_FOLDER "\\QUARLO.EXE", SETUP,                     DBCS_FOLDER "\\QUARLO.EXE",
-    "%W\\QUARLO.EXE",
+    "%R\\PROD\\X\\QUARLO.EXE",  "%R\\PROD\\X\\EDITOR.EXE",
+    "%E:\\PROD\\X\\QUARLO.EXE", "%E:\\QUARLO.EXE",
+    "%D:\\X\\QUARLO.EXE",       "%U\\dir\\QUARLO.EXE",
+    LONG_FOLDER "\\QUARLO.EXE", SETUP,
+    DBCS_FOLDER "\\QUARLO.EXE", "%W\\QUARLO.EXE",
 };
 
 /* Whether every placeholder of a text has a value here. */
@@ -544,8 +554,7 @@ int PrepareScenarios(void) {
     }
     for (i = 0; i < sizeof Programs / sizeof Programs[0]; i++) {
         const char *path;
-        if (!Available(Programs[i]) ||
-            (strstr(Programs[i], "\\x95") && TheWorld.codePage != 932)) {
+        if (!Available(Programs[i]) || (strstr(Programs[i], "\\x95") && TheWorld.codePage != 932)) {
             continue;
         }
         ArenaUsed = 0;

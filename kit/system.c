@@ -136,11 +136,10 @@ void DescribeMachine(void) {
     if (rtlGetVersion) {
         rtlGetVersion(&version);
     }
-    Note("Windows:           %lu.%lu.%lu%s%ls (%s %s, update build %s)",
-         version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber,
-         version.szCSDVersion[0] ? " " : "", version.szCSDVersion,
-         MachineValue(current, "ProductName"), MachineValue(current, "DisplayVersion"),
-         MachineValue(current, "UBR"));
+    Note("Windows:           %lu.%lu.%lu%s%ls (%s %s, update build %s)", version.dwMajorVersion,
+         version.dwMinorVersion, version.dwBuildNumber, version.szCSDVersion[0] ? " " : "",
+         version.szCSDVersion, MachineValue(current, "ProductName"),
+         MachineValue(current, "DisplayVersion"), MachineValue(current, "UBR"));
     Note("Architecture:      %s Windows; the kit runs as a %s process",
          TheWorld.windows64 ? "64-bit" : "32-bit", sizeof(void *) == 8 ? "64-bit" : "32-bit");
     if (wineVersion) {
@@ -151,7 +150,9 @@ void DescribeMachine(void) {
     Note("ANSI code page:    %u (OEM %u)", GetACP(), GetOEMCP());
     Note("UAC:               %s (EnableLUA %s); installer detection %s "
          "(EnableInstallerDetection %s)",
-         strcmp(lua, "0") == 0 ? "off" : strcmp(lua, "(none)") == 0 ? "not configured" : "on",
+         strcmp(lua, "0") == 0        ? "off"
+         : strcmp(lua, "(none)") == 0 ? "not configured"
+                                      : "on",
          lua, strcmp(detection, "1") == 0 ? "on" : "off or not configured", detection);
     Note("LAUNCH.EXE tested: %s", TheWorld.launcher);
     Note("  SHA-256:         %s", FileSha256(TheWorld.launcher, sha) ? sha : "(cannot be read)");

@@ -152,8 +152,7 @@ static void FindUnc(const char *given) {
     char folder[MAX_PATH];
     if (given) {
         if (GetFileAttributesA(given) == INVALID_FILE_ATTRIBUTES) {
-            snprintf(TheWorld.uncWhy, sizeof TheWorld.uncWhy, "--unc: %s cannot be reached",
-                     given);
+            snprintf(TheWorld.uncWhy, sizeof TheWorld.uncWhy, "--unc: %s cannot be reached", given);
             return;
         }
         snprintf(TheWorld.unc, sizeof TheWorld.unc, "%s", given);
@@ -292,12 +291,13 @@ static void EndProcessesIn(const char *folder) {
         return;
     }
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    for (BOOL more = Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
         char image[MAX_PATH * 2];
         DWORD size = sizeof image;
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE |
-                                         SYNCHRONIZE,
-                                     FALSE, entry.th32ProcessID);
+        HANDLE process =
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                        entry.th32ProcessID);
         if (!process) {
             continue;
         }

@@ -37,10 +37,19 @@ kit() { # the kit's one command, in its folder; Wine's own processes get a file,
     (cd "$folder" && wine 'C:\kit\kit.exe' "$@") </dev/null
 }
 prepared=(--drives DE --unc '\\server\share')
-# The process that runs kit.exe: Wine names it by its command line; a 32-bit one, under qemu, is
+# Starts the kit's whole run in the background and, once three scenarios passed, sends SIGNAL to
+# the process that runs kit.exe: Wine names it by its command line; a 32-bit one, under qemu, is
 # the qemu process that runs Wine's loader.
-kit_process() {
-    pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true
+signal_midway() {
+    local pid
+    (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}") </dev/null >"$log" 2>&1 &
+    for _ in $(seq 1 600); do
+        (($(tr -d '\r' <"$log" | grep -c '^ok ') >= 3)) && break
+        sleep 0.2
+    done
+    check "the run was under way" test "$(tr -d '\r' <"$log" | grep -c '^ok ')" -ge 3
+    pid=$(pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true)
+    [[ -z $pid ]] || kill -"$1" $pid
 }
 dump() {
     kit --dump-registry 2>/dev/null | tr -d '\r'
@@ -107,18 +116,11 @@ kit)
     echo "report: $work/kit-report$suffix.txt"
     ;;
 killed)
+    # Killed outright in the middle: SIGKILL to the process that runs kit.exe gives it no chance
+    # to clean up (more outright than Task Manager's End task).
     populate
     before=$(dump)
-    (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}") </dev/null >"$log" 2>&1 &
-    # Killed outright in the middle, once some scenarios ran: SIGKILL to the process that runs
-    # kit.exe, which gives it no chance to clean up (more outright than Task Manager's End task).
-    for _ in $(seq 1 600); do
-        (($(tr -d '\r' <"$log" | grep -c '^ok ') >= 3)) && break
-        sleep 0.2
-    done
-    check "the run was under way" test "$(tr -d '\r' <"$log" | grep -c '^ok ')" -ge 3
-    pid=$(kit_process)
-    [[ -z $pid ]] || kill -KILL $pid
+    signal_midway KILL
     wait || true
     check "it was killed before its end" eval '! grep -q " passed, " "$log"'
     check "the killed run left its saved copy" test -f "$folder/kit-registry-backup.txt"
@@ -137,14 +139,7 @@ interrupted)
     # Ctrl+C: Wine turns a SIGINT to the kit's process into CTRL_C_EVENT for its console handler.
     populate
     before=$(dump)
-    (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}") </dev/null >"$log" 2>&1 &
-    for _ in $(seq 1 600); do
-        (($(tr -d '\r' <"$log" | grep -c '^ok ') >= 3)) && break
-        sleep 0.2
-    done
-    check "the run was under way" test "$(tr -d '\r' <"$log" | grep -c '^ok ')" -ge 3
-    pid=$(kit_process)
-    [[ -z $pid ]] || kill -INT $pid
+    signal_midway INT
     status=0
     wait $! || status=$?
     tr -d '\r' <"$log" | grep -vE '^(ok  |wine|[0-9a-f]{4}:(fixme|err|warn))' || true

@@ -48,7 +48,8 @@ typedef struct {
 /*
  * Starts the launcher with exactly this command line in folder startIn, closes with OK every
  * box it shows, and waits for it to end. Gives its exit code, or -1 when it could not be started,
- * did not end within 20 seconds or the stop flag was raised. A BMP screenshot of the first box goes to screenshot, if set.
+ * did not end within 20 seconds or the stop flag was raised. A BMP screenshot of the first box goes
+ * to screenshot, if set.
  */
 long RunLaunchExe(const char *launcher, const char *commandLine, const char *startIn, BoxSeen *box,
                   const char *screenshot);
