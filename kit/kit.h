@@ -38,6 +38,9 @@ void Note(const char *format, ...);
 int SetUpWorld(const char *givenDrives, const char *givenUnc, char *why, size_t capacity);
 void TearDownWorld(void);
 int DeleteTree(const char *path);
+/* The same, after ending every process whose program lies in the tree (a launcher still showing
+ * its box, a stand-in still running, when a run was cut short). */
+int RemoveTree(const char *path);
 /* The file that lists what a run leaves on the machine until its end (the root, the drive letters
  * and what lies on them), so that --restore can remove it after a run that was killed. */
 int WriteLeftovers(const char *path);

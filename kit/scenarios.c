@@ -587,7 +587,7 @@ void ListScenarioFiles(void (*each)(const char *path)) {
 }
 
 static void Remove(const char *path) {
-    DeleteTree(path);
+    RemoveTree(path);
 }
 
 void RemoveScenarioFiles(void) {

@@ -39,6 +39,41 @@ int DeleteTree(const char *path) {
     return RemoveDirectoryA(path) != 0;
 }
 
+/* Ends every process whose program lies in folder: a launcher still showing its box, or a
+ * stand-in, after the kit that started them was killed. */
+static void EndProcessesIn(const char *folder) {
+    PROCESSENTRY32 entry;
+    size_t length = strlen(folder);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
+        char image[MAX_PATH * 2];
+        DWORD size = sizeof image;
+        HANDLE process =
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                        entry.th32ProcessID);
+        if (!process) {
+            continue;
+        }
+        if (QueryFullProcessImageNameA(process, 0, image, &size) &&
+            _strnicmp(image, folder, length) == 0 && image[length] == '\\') {
+            TerminateProcess(process, 99);
+            WaitForSingleObject(process, 5000);
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+}
+
+int RemoveTree(const char *path) {
+    EndProcessesIn(path);
+    return DeleteTree(path);
+}
+
 /* Whether a file made in folder can be seen through name (a drive root or a UNC folder). */
 static int Reaches(const char *name, const char *folder) {
     char made[MAX_PATH * 2], seen[MAX_PATH * 2];
@@ -253,7 +288,7 @@ void TearDownWorld(void) {
         TheWorld.drivesDefined = 0;
     }
     if (TheWorld.root[0]) {
-        DeleteTree(TheWorld.root);
+        RemoveTree(TheWorld.root);
         TheWorld.root[0] = '\0';
     }
 }
@@ -281,36 +316,6 @@ int WriteLeftovers(const char *path) {
     return i;
 }
 
-/* Ends every process whose program lies in folder: a launcher still showing its box, or a
- * stand-in, after the kit that started them was killed. */
-static void EndProcessesIn(const char *folder) {
-    PROCESSENTRY32 entry;
-    size_t length = strlen(folder);
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more;
-         more = Process32Next(snapshot, &entry)) {
-        char image[MAX_PATH * 2];
-        DWORD size = sizeof image;
-        HANDLE process =
-            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                        entry.th32ProcessID);
-        if (!process) {
-            continue;
-        }
-        if (QueryFullProcessImageNameA(process, 0, image, &size) &&
-            _strnicmp(image, folder, length) == 0 && image[length] == '\\') {
-            TerminateProcess(process, 99);
-            WaitForSingleObject(process, 5000);
-        }
-        CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-}
-
 void RemoveLeftovers(const char *path) {
     char line[MAX_PATH * 3];
     FILE *in = fopen(path, "r");
@@ -320,8 +325,7 @@ void RemoveLeftovers(const char *path) {
     while (fgets(line, sizeof line, in)) {
         line[strcspn(line, "\r\n")] = '\0';
         if (strncmp(line, "tree ", 5) == 0) {
-            EndProcessesIn(line + 5);
-            DeleteTree(line + 5);
+            RemoveTree(line + 5);
         } else if (strncmp(line, "define ", 7) == 0 && strlen(line) > 11) {
             char device[3] = {line[7], ':', 0};
             DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, device, line + 11);
