@@ -86,6 +86,8 @@ case $mode in
 kit)
     launcher=
     if [[ ${1:-} == --signed ]]; then
+        suffix=-signed$suffix
+        log=$work/kit-$mode$suffix.log
         mkdir -p "$WINEPREFIX/drive_c/signed"
         cp "$2" "$WINEPREFIX/drive_c/signed/LAUNCH.EXE"
         launcher=(--launcher 'C:\signed\LAUNCH.EXE')
