@@ -132,7 +132,7 @@ static void BesideKit(char *out, size_t capacity, const char *name) {
 
 int main(int argc, char **argv) {
     const char *launcher = NULL, *only = NULL, *drives = NULL, *unc = NULL, *screenshot = NULL;
-    int restore = 0, dump = 0, crashAfter = -1, i, selected, restored;
+    int restore = 0, dump = 0, crashAfter = -1, i, selected = 0, restored;
     char reportPath[MAX_PATH * 2], defaultShot[MAX_PATH * 2], why[512];
     const char *problem;
     Tally tally = {0, 0, 0};
@@ -264,12 +264,9 @@ int main(int argc, char **argv) {
         tally.failed++;
         selected = 1;
     } else if (crashAfter >= 0) {
-        /* For testing the kit itself: the scenarios, then a crash before the clean-up. */
-        char one[64];
-        selected = 0;
+        /* For testing the kit itself: N scenarios, then a crash before the clean-up. */
         for (i = 0; i < crashAfter; i++) {
-            snprintf(one, sizeof one, "%s", "decision/main program");
-            selected += RunScenarios(one, screenshot, &tally, Stop);
+            RunScenarios("decision/main program", screenshot, &tally, Stop);
         }
         RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, NULL);
     } else {
