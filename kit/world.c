@@ -178,6 +178,11 @@ static int UseGivenDrives(const char *given, char *why, size_t capacity) {
             break;
         }
     }
+    if (!TheWorld.missing) {
+        /* Shown only for the scenario that needs a letter naming no drive. */
+        snprintf(TheWorld.drivesWhy, sizeof TheWorld.drivesWhy,
+                 "no free drive letter between D: and Z:");
+    }
     return 1;
 }
 
