@@ -246,6 +246,17 @@ static int IsPlaceholder(char name) {
     return name != '\0' && strchr("RCEDedQUW", name) != NULL;
 }
 
+/* The first placeholder of a text that has no value on this machine, or 0 when all have one. */
+static char MissingPlaceholder(const char *text) {
+    const char *p;
+    for (p = text; p && (p = strchr(p, '%')) != NULL; p++) {
+        if (IsPlaceholder(p[1]) && !Placeholder(p[1])) {
+            return p[1];
+        }
+    }
+    return 0;
+}
+
 /* Bytes with their placeholders filled in, each NUL-separated part on its own; *size in and out.
  * NULL stays NULL. */
 static const char *ExpandBytes(const char *bytes, DWORD *size) {
@@ -303,13 +314,11 @@ static const char *SkipReason(const Scenario *s) {
         return "needs 64-bit Windows, which has two registry views";
     }
     for (i = 0; i < sizeof texts / sizeof texts[0]; i++) {
-        const char *p;
-        for (p = texts[i]; p && (p = strchr(p, '%')) != NULL; p++) {
-            if (p[1] && IsPlaceholder(p[1]) && !Placeholder(p[1])) {
-                return p[1] == 'U'   ? TheWorld.uncWhy
-                       : p[1] == 'W' ? TheWorld.wideWhy
-                                     : TheWorld.drivesWhy;
-            }
+        char missing = MissingPlaceholder(texts[i]);
+        if (missing) {
+            return missing == 'U'   ? TheWorld.uncWhy
+                   : missing == 'W' ? TheWorld.wideWhy
+                                    : TheWorld.drivesWhy;
         }
     }
     return NULL;
@@ -528,15 +537,8 @@ static const char *const Programs[] = {
     DBCS_FOLDER "\\QUARLO.EXE", "%W\\QUARLO.EXE",
 };
 
-/* Whether every placeholder of a text has a value here. */
 static int Available(const char *text) {
-    const char *p;
-    for (p = text; (p = strchr(p, '%')) != NULL; p++) {
-        if (p[1] && IsPlaceholder(p[1]) && !Placeholder(p[1])) {
-            return 0;
-        }
-    }
-    return 1;
+    return MissingPlaceholder(text) == 0;
 }
 
 int PrepareScenarios(void) {
@@ -554,7 +556,7 @@ int PrepareScenarios(void) {
     }
     for (i = 0; i < sizeof Programs / sizeof Programs[0]; i++) {
         const char *path;
-        if (!Available(Programs[i]) || (strstr(Programs[i], "\\x95") && TheWorld.codePage != 932)) {
+        if (!Available(Programs[i]) || (strchr(Programs[i], '\x95') && TheWorld.codePage != 932)) {
             continue;
         }
         ArenaUsed = 0;
