@@ -36,6 +36,17 @@ check() { # check WHAT CONDITION...
 kit() { # the kit's one command, in its folder; Wine's own processes get a file, not our output
     (cd "$folder" && wine 'C:\kit\kit.exe' "$@") </dev/null
 }
+# run LOG ARGS...: the kit's one command into LOG; its exit code in $status.
+run() {
+    local out=$1
+    shift
+    status=0
+    kit "$@" >"$out" 2>&1 || status=$?
+}
+# A log as the kit wrote it, without carriage returns and Wine's own messages.
+show() {
+    tr -d '\r' <"$1" | grep -vE '^(wine|[0-9a-f]{4}:(fixme|err|warn))' || true
+}
 prepared=(--drives DE --unc '\\server\share')
 # Starts the kit's whole run in the background and, once three scenarios passed, sends SIGNAL to
 # the process that runs kit.exe: Wine names it by its command line; a 32-bit one, under qemu, is
@@ -44,10 +55,10 @@ signal_midway() {
     local pid
     (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}") </dev/null >"$log" 2>&1 &
     for _ in $(seq 1 600); do
-        (($(tr -d '\r' <"$log" | grep -c '^ok ') >= 3)) && break
+        (($(grep -c '^ok ' "$log") >= 3)) && break
         sleep 0.2
     done
-    check "the run was under way" test "$(tr -d '\r' <"$log" | grep -c '^ok ')" -ge 3
+    check "the run was under way" test "$(grep -c '^ok ' "$log")" -ge 3
     pid=$(pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true)
     [[ -z $pid ]] || kill -"$1" $pid
 }
@@ -81,6 +92,11 @@ nothing_left() {
         [[ -z $(find "$WINEPREFIX/drive_c" -maxdepth 6 -name 'launch-kit-*' -print -quit) ]] &&
         [[ -z $(find "$work/drive_d" "$work/drive_e" "$work/unc_share" -mindepth 1 -print -quit) ]]
 }
+# The product's keys byte for byte as $before, and nothing of the kit's left.
+left_as_found() { # left_as_found WHO
+    check "the product's keys are byte for byte as before" test "$before" = "$(dump)"
+    check "$1 leaves nothing behind" nothing_left
+}
 
 case $mode in
 kit)
@@ -95,19 +111,16 @@ kit)
     fi
     populate
     before=$(dump)
-    status=0
-    kit "${prepared[@]}" ${launcher:+"${launcher[@]}"} "$@" >"$log" 2>&1 || status=$?
-    tr -d '\r' <"$log" | grep -vE '^(wine|[0-9a-f]{4}:(fixme|err|warn))' || true
-    after=$(dump)
+    run "$log" "${prepared[@]}" ${launcher:+"${launcher[@]}"} "$@"
+    show "$log"
     tested=$folder/LAUNCH.EXE
     [[ -z $launcher ]] || tested=$WINEPREFIX/drive_c/signed/LAUNCH.EXE
     check "the kit ends with exit code 0 (it ended with $status)" test "$status" = 0
-    check "its closing line says nothing failed" grep -qE '^[0-9]+ passed, 0 failed, [0-9]+ skipped' <(tr -d '\r' <"$log")
-    check "the product's keys are byte for byte as before the run" test "$before" = "$after"
+    check "its closing line says nothing failed" grep -qE '^[0-9]+ passed, 0 failed, [0-9]+ skipped' "$log"
     check "the keys were there to keep" grep -q '^value 32 ' <<<"$before"
     check "the report names the SHA-256 of the LAUNCH.EXE tested" \
         grep -q "SHA-256: *$(sha256sum "$tested" | cut -c1-64)" "$folder/kit-report.txt"
-    check "the kit leaves nothing behind" nothing_left
+    left_as_found "the kit"
     if [[ -f $folder/kit-box.bmp ]]; then
         convert=$(command -v convert-im6.q16 || command -v convert)
         mkdir -p "$work/screenshots"
@@ -126,16 +139,13 @@ killed)
     wait || true
     check "it was killed before its end" eval '! grep -q " passed, " "$log"'
     check "the killed run left its saved copy" test -f "$folder/kit-registry-backup.txt"
-    status=0
-    kit "${prepared[@]}" >"$work/kit-refused-restore.log" 2>&1 || status=$?
+    run "$work/kit-refused-restore.log" "${prepared[@]}"
     check "a new run refuses (exit 2) and asks for --restore" \
         eval "test $status = 2 && grep -q -- '--restore first' '$work/kit-refused-restore.log'"
-    status=0
-    kit --restore >"$work/kit-restore.log" 2>&1 || status=$?
-    tr -d '\r' <"$work/kit-restore.log" | grep -v '^wine' || true
+    run "$work/kit-restore.log" --restore
+    show "$work/kit-restore.log"
     check "--restore ends with exit code 0 (it ended with $status)" test "$status" = 0
-    check "after --restore the product's keys are byte for byte as before" test "$before" = "$(dump)"
-    check "--restore leaves nothing of the killed run behind" nothing_left
+    left_as_found "--restore after the killed run"
     ;;
 interrupted)
     # Ctrl+C: Wine turns a SIGINT to the kit's process into CTRL_C_EVENT for its console handler.
@@ -144,33 +154,29 @@ interrupted)
     signal_midway INT
     status=0
     wait $! || status=$?
-    tr -d '\r' <"$log" | grep -vE '^(ok  |wine|[0-9a-f]{4}:(fixme|err|warn))' || true
+    show "$log" | grep -v '^ok  ' || true
     check "the kit stops with exit code 3 (it ended with $status)" test "$status" = 3
-    check "the product's keys are byte for byte as before" test "$before" = "$(dump)"
-    check "the interrupted kit leaves nothing behind" nothing_left
+    left_as_found "the interrupted kit"
     ;;
 crashed)
     populate
     before=$(dump)
-    status=0
-    kit "${prepared[@]}" --test-crash-after 2 >"$log" 2>&1 || status=$?
-    tr -d '\r' <"$log" | grep -vE '^(wine|[0-9a-f]{4}:(fixme|err|warn))' || true
+    run "$log" "${prepared[@]}" --test-crash-after 2
+    show "$log"
     check "the kit crashed (exit code $status)" eval "test $status != 0 && grep -q 'The kit crashed' '$log'"
-    check "the product's keys are byte for byte as before" test "$before" = "$(dump)"
-    check "the crashed kit leaves nothing behind" nothing_left
+    left_as_found "the crashed kit"
     ;;
 probed)
     # Without --drives and --unc the kit tries DefineDosDevice and \\localhost\C$ itself; under
     # Wine neither works, and their scenarios are skipped with the reason, not failed.
-    status=0
-    kit --only folders >"$log" 2>&1 || status=$?
-    tr -d '\r' <"$log" | grep -vE '^(wine|[0-9a-f]{4}:(fixme|err|warn))' || true
+    run "$log" --only folders
+    show "$log"
     check "the kit ends with exit code 0 (it ended with $status)" test "$status" = 0
     check "the drive scenarios are skipped: the mapped letter reaches no file" \
-        grep -q '^skip folders/drive root: DefineDosDevice maps .*, but the folder cannot be reached' <(tr -d '\r' <"$log")
+        grep -q '^skip folders/drive root: DefineDosDevice maps .*, but the folder cannot be reached' "$log"
     check "the UNC scenario is skipped: no administrative share" \
-        grep -q '^skip folders/UNC: the administrative share \\\\localhost\\C\$ is not reachable' <(tr -d '\r' <"$log")
-    check "the others run" grep -q '^ok   folders/trailing backslash' <(tr -d '\r' <"$log")
+        grep -q '^skip folders/UNC: the administrative share \\\\localhost\\C\$ is not reachable' "$log"
+    check "the others run" grep -q '^ok   folders/trailing backslash' "$log"
     check "the kit leaves nothing behind" nothing_left
     ;;
 refused)
