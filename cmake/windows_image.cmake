@@ -193,6 +193,7 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
                 ${RELEASE_WORK}/refusing ${RELEASE_WORK}/certificates)
     set_tests_properties(release.signed release.refused PROPERTIES FIXTURES_REQUIRED certificates)
     set_tests_properties(release.signed PROPERTIES FIXTURES_SETUP signed_release)
+    set_tests_properties(release.unsigned PROPERTIES FIXTURES_SETUP unsigned_release)
     set_tests_properties(release.unsigned release.signed release.refused PROPERTIES
         TIMEOUT 300 LABELS release)
     # The signed product through the kit's --launcher, in the main-program scenario.
@@ -202,5 +203,19 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
                 --only "decision/main program")
     set_tests_properties(wine.signed PROPERTIES FIXTURES_REQUIRED "wine;signed_release"
         RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS "wine;release")
+endif()
+# The hosted Windows runners' steps (scripts/windows-check.cmd) under Wine's cmd.exe, against the
+# release just made: the checksums, the kit's decision group, LAUNCHCK in five situations.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    add_test(NAME wine.windows-check
+        COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/windows_check.sh
+                ${WINE_WORK} ${RELEASE_WORK}/unsigned/dist ${CMAKE_SOURCE_DIR}/scripts/windows-check.cmd)
+    set_tests_properties(wine.windows-check PROPERTIES FIXTURES_REQUIRED "wine;unsigned_release"
+        RESOURCE_LOCK wine_prefix TIMEOUT 600 LABELS "wine;release")
+endif()
+# The workflow for the hosted Windows runners, by its schema and by the project's rules.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    add_test(NAME workflow.valid
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/workflow/check_workflow.sh ${CMAKE_SOURCE_DIR})
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/diagnosis.cmake)
