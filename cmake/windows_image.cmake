@@ -130,9 +130,8 @@ set(WINE_RUNS wine.kit:kit:C.UTF-8 wine.kit.cp932:kit:ja_JP.UTF-8 wine.killed:ki
     wine.interrupted:interrupted:C.UTF-8 wine.crashed:crashed:C.UTF-8
     wine.probed:probed:C.UTF-8 wine.refused:refused:C.UTF-8)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
-    list(APPEND WINE_RUNS wine.kit.zh936:kit:zh_CN.UTF-8 wine.kit.dpi144:kit:C.UTF-8:KIT_DPI=144
-        wine.foreign-temp:foreign-temp:C.UTF-8 wine.held:held:C.UTF-8
-        wine.stopped:stopped:C.UTF-8)
+    list(APPEND WINE_RUNS wine.foreign-temp:foreign-temp:C.UTF-8 wine.held:held:C.UTF-8
+        wine.stopped:stopped:C.UTF-8 wine.hidden-desktop:hidden:C.UTF-8)
 endif()
 foreach(run ${WINE_RUNS})
     string(REPLACE ":" ";" run ${run})
@@ -151,6 +150,17 @@ foreach(run ${WINE_RUNS})
         TIMEOUT 900 LABELS wine)
 endforeach()
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    # The Chinese user interface and code page 936 where they matter: the box's button and the
+    # rows that differ by the code page's lead bytes (the registry rows do not); display scaling
+    # where it matters, the box.
+    add_test(NAME wine.kit.zh936
+        COMMAND env -u LC_ALL LANG=zh_CN.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/kit.sh kit
+                ${WINE_WORK} ${KIT_FOLDER} --only decision,tail,codepage,folders)
+    add_test(NAME wine.kit.dpi144
+        COMMAND env -u LC_ALL LANG=C.UTF-8 KIT_DPI=144 ${CMAKE_SOURCE_DIR}/tests/wine/kit.sh kit
+                ${WINE_WORK} ${KIT_FOLDER} --only decision)
+    set_tests_properties(wine.kit.zh936 wine.kit.dpi144 PROPERTIES FIXTURES_REQUIRED wine
+        RESOURCE_LOCK wine_prefix TIMEOUT 900 LABELS wine)
     add_test(NAME wine.restore
         COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/restore.sh ${WINE_WORK}
                 ${KIT_FOLDER})

@@ -1,6 +1,7 @@
 // The launcher's box as it is, read from the box's own windows (see box.h).
 #include "box.h"
 
+#include "machine.h"
 #include "owners.h"
 #include "report.h"
 
@@ -378,6 +379,11 @@ void ReadIconControl(HWND box, HWND control, BoxSeen *seen) {
     }
     seen->iconHow =
         "its icon handle cannot be read here (GetIconInfo: " + ErrorText(GetLastError()) + ")";
+    if (!ReadDesktop().visible) {
+        seen->iconUnchecked = true;
+        seen->iconHow += "; not compared as drawn: this desktop is not visible";
+        return;
+    }
     CompareDrawnIcon(box, control, seen);
 }
 

@@ -18,6 +18,9 @@ struct BoxSeen {
     bool onlyOk = false;   // its one button is IDOK
     bool stopIcon = false; // its icon is the system's stop icon
     std::string iconHow;   // how the icon was compared, or why it could not be, for the report
+    // The icon could be compared only as drawn, and the desktop is not visible: what was drawn
+    // tells nothing, so the icon is not checked.
+    bool iconUnchecked = false;
 };
 
 // Reads a box of another process (the launcher's) into *seen, counting it; only the first box

@@ -1,6 +1,6 @@
 // The LAUNCH.EXE test kit: every end-to-end scenario of the launcher, run on this machine.
 //
-//   kit.exe [--launcher PATH] [--only GROUP|GROUP/NAME] [--drives XY] [--unc \\SERVER\SHARE]
+//   kit.exe [--launcher PATH] [--only GROUP|GROUP/NAME[,...]] [--drives XY] [--unc \\SERVER\SHARE]
 //   kit.exe --restore | --dump-registry | --help
 //
 // Run from an elevated command prompt, with no argument it tests the LAUNCH.EXE beside it in
@@ -35,8 +35,8 @@ const char Usage[] =
     "  With no option, tests the LAUNCH.EXE beside kit.exe in every scenario this machine can\n"
     "  run, writes kit-report.txt beside kit.exe and restores the registry as it was.\n"
     "  --launcher PATH      test this LAUNCH.EXE instead (a signed release, for instance)\n"
-    "  --only NAME          run one group (decision, tail, codepage, registry, folders) or one\n"
-    "                       scenario, GROUP/NAME\n"
+    "  --only NAME[,NAME]   run only these groups (decision, tail, codepage, registry, folders)\n"
+    "                       or scenarios, GROUP/NAME, separated by commas\n"
     "  --drives XY          use the drive letters X: and Y:, already mapped to empty folders the\n"
     "                       kit may write into, instead of mapping free ones itself\n"
     "  --unc \\\\S\\SHARE\\DIR  use this UNC folder, which the kit may write into, instead of\n"

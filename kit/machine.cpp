@@ -86,6 +86,31 @@ int DisplayDpi() {
 
 } // namespace
 
+Desktop ReadDesktop() {
+    Desktop desktop;
+    // Neither handle is to be closed: both belong to the process and its thread.
+    HWINSTA station = GetProcessWindowStation();
+    HDESK thread = GetThreadDesktop(GetCurrentThreadId());
+    auto name = [](HANDLE object) {
+        wchar_t text[256] = L"";
+        DWORD needed = 0;
+        return GetUserObjectInformationW(object, UOI_NAME, text, sizeof text - sizeof text[0],
+                                         &needed)
+                   ? Utf8(text)
+                   : "?";
+    };
+    desktop.name = name(station) + "\\" + name(thread);
+    USEROBJECTFLAGS flags{};
+    DWORD needed = 0;
+    desktop.visible = station &&
+                      GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed) &&
+                      (flags.dwFlags & WSF_VISIBLE);
+    if (!ProcessIdToSessionId(GetCurrentProcessId(), &desktop.session)) {
+        desktop.session = 0;
+    }
+    return desktop;
+}
+
 MachineFacts ReadMachineFacts() {
     using RtlGetVersionCall = LONG(WINAPI *)(OSVERSIONINFOEXW *);
     using WineVersionCall = const char *(CDECL *)();
@@ -127,6 +152,7 @@ MachineFacts ReadMachineFacts() {
     std::snprintf(text, sizeof text, "%s (0x%04X)", Utf8(name).c_str(), language);
     facts.uiLanguage = text;
     facts.dpi = DisplayDpi();
+    facts.desktop = ReadDesktop();
     facts.enableLua = MachineValue(policies, L"EnableLUA");
     facts.enableInstallerDetection = MachineValue(policies, L"EnableInstallerDetection");
     facts.uacOn = facts.enableLua != "0";

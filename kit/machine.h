@@ -10,6 +10,18 @@
 
 namespace kit {
 
+// The window station and desktop a process runs on. Only a window station with WSF_VISIBLE
+// shows its windows to a person ("USEROBJECTFLAGS structure"); a service's, or a hosted CI
+// runner's headless session, does not: a message box there exists and can be read by its handle,
+// but nobody sees it and its picture may be blank.
+struct Desktop {
+    std::string name;     // "WinSta0\Default"
+    DWORD session = 0;    // the Remote Desktop Services session (0: the services' session)
+    bool visible = false; // the window station has WSF_VISIBLE
+};
+
+Desktop ReadDesktop();
+
 struct MachineFacts {
     std::string version;    // "10.0.19045 (Windows 10 Pro 22H2, update build 3803)"
     std::string wine;       // Wine's version under Wine, else ""
@@ -18,6 +30,7 @@ struct MachineFacts {
     bool leadByte81 = false; // 0x81 begins a two-byte character in the ANSI code page
     std::string uiLanguage;  // "zh-CN (0x0804)"
     int dpi = 0;             // the display's scaling, 96 for 100 %
+    Desktop desktop;         // where this process's windows are shown, if anywhere
     std::string enableLua, enableInstallerDetection; // the policy values, "(none)" when unset
     bool uacOn = false;                              // EnableLUA is not 0 ("(none)" counts as on)
     bool installerDetectionOn = false;               // EnableInstallerDetection is 1

@@ -19,6 +19,7 @@
 #include "registry.h"
 #include "report.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -469,8 +470,8 @@ Outcome RunScenario(const Scenario &row, const std::wstring &picture) {
         verdict.Check(box.boxes == 1, "the number of boxes", std::to_string(box.boxes), "1");
         verdict.Check(box.text == wantedText, "the box text", box.text, wantedText);
         verdict.Check(box.caption == "Launch Error", "the caption", box.caption, "Launch Error");
-        verdict.Check(box.stopIcon, "the icon", "not the stop icon: " + box.iconHow,
-                      "the stop icon");
+        verdict.Check(box.stopIcon || box.iconUnchecked, "the icon",
+                      "not the stop icon: " + box.iconHow, "the stop icon");
         verdict.Check(box.onlyOk, "the buttons", std::to_string(box.buttons) + " button(s)",
                       "one, OK (IDOK)");
     } else {
@@ -521,7 +522,9 @@ Outcome RunScenario(const Scenario &row, const std::wstring &picture) {
     }
     if (box.boxes) {
         Note("       box \"%s\" [%s], %s icon (%s), %d button(s)%s", Printable(box.caption).c_str(),
-             Printable(box.text).c_str(), box.stopIcon ? "stop" : "another", box.iconHow.c_str(),
+             Printable(box.text).c_str(),
+             box.stopIcon ? "stop" : box.iconUnchecked ? "an unchecked" : "another",
+             box.iconHow.c_str(),
              box.buttons, box.onlyOk ? ", OK" : "");
     } else {
         Note("       no box");
@@ -545,12 +548,21 @@ bool Available(const char *text) {
     return MissingPlaceholder(text) == 0;
 }
 
+// --only's list: groups or GROUP/NAME scenarios, separated by commas.
 bool Selected(const char *only, const Scenario &s) {
     if (!only) {
         return true;
     }
-    std::string group = s.group;
-    return only == group || only == group + "/" + s.name;
+    std::string group = s.group, list = only;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = std::min(list.find(',', start), list.size());
+        std::string item = list.substr(start, end - start);
+        if (item == group || item == group + "/" + s.name) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 } // namespace

@@ -100,6 +100,14 @@ void DescribeMachine() {
          facts.leadByte81 ? "is" : "is not");
     Note("UI language:       %s", facts.uiLanguage.c_str());
     Note("Display:           %d DPI (%d %%)", facts.dpi, facts.dpi * 100 / 96);
+    Note("Desktop:           %s, session %lu, %s", facts.desktop.name.c_str(),
+         static_cast<unsigned long>(facts.desktop.session),
+         facts.desktop.visible
+             ? "visible (WSF_VISIBLE): the error boxes can be seen"
+             : "not visible (no WSF_VISIBLE): nobody sees the error boxes here, so their text, "
+               "caption, buttons and icon are checked by the box's handle, and where the icon "
+               "can only be compared as drawn, or no picture can be taken, that is said, not "
+               "failed");
     Note("UAC:               %s (EnableLUA %s); installer detection %s "
          "(EnableInstallerDetection %s)",
          !facts.uacOn                  ? "off"

@@ -12,6 +12,7 @@
 #   kit.sh foreign-temp WORK KIT_DIR  %TEMP% in a folder whose name is outside the ANSI code page
 #   kit.sh held WORK KIT_DIR     a file held open at the clean-up is reported, --restore removes it
 #   kit.sh stopped WORK KIT_DIR  a LAUNCH.EXE that Windows refuses stops the run with one line
+#   kit.sh hidden WORK KIT_DIR   on a window station nobody sees, the boxes are read by handle
 #   kit.sh killed WORK KIT_DIR   a run killed in the middle, then --restore
 #   kit.sh interrupted WORK KIT_DIR  Ctrl+C in the middle restores and cleans up
 #   kit.sh crashed WORK KIT_DIR  the kit crashing in the middle restores by itself
@@ -266,6 +267,22 @@ held)
     show "$work/kit-restore.log"
     check "--restore then ends with exit code 0 (it ended with $status)" test "$status" = 0
     left_as_found "the kit and --restore"
+    ;;
+hidden)
+    # On a window station nobody sees (no WSF_VISIBLE), as a headless CI session is: the kit
+    # says so, and the box scenarios check what the box's handle tells instead of failing.
+    before=$(dump)
+    status=0
+    (cd "$folder" && wine 'C:\kit-tools\world_tool.exe' hidden-desktop 'C:\kit\kit.exe' \
+        "${prepared[@]}" --only decision) </dev/null >"$log" 2>&1 || status=$?
+    show "$log"
+    check "the kit ends with exit code 0 (it ended with $status)" test "$status" = 0
+    check "its report names the hidden desktop, not visible" \
+        grep -q '^Desktop: *LaunchKitHidden\\Default, session [0-9]*, not visible' "$folder/kit-report.txt"
+    check "the box was read there" grep -q '^ok   decision/folder missing' "$log"
+    check "its icon is said to be unchecked, not failed" \
+        grep -q 'an unchecked icon (.*this desktop is not visible)' "$folder/kit-report.txt"
+    left_as_found "the kit"
     ;;
 stopped)
     # A LAUNCH.EXE that Windows will not start (its machine type is one no Windows runs): the

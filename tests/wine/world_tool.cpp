@@ -5,6 +5,10 @@
 //       runs PROGRAM as a command prompt does: with cmd.exe's hidden variables "=::=::\" and
 //       "=ExitCode=00000000" in its environment, and a drive entry of the prompt's folder; waits
 //       for it and ends with its exit code
+//   world_tool.exe hidden-desktop PROGRAM [ARGUMENTS...]
+//       the same, but PROGRAM runs on a window station of its own that is not visible (no
+//       WSF_VISIBLE), as a service or a headless CI session does: its windows exist, and nobody
+//       sees them
 //   world_tool.exe hold FILE RELEASE
 //       makes FILE and keeps it open, shared with nobody, until the file RELEASE exists (ten
 //       minutes at most), so that FILE cannot be deleted meanwhile
@@ -37,7 +41,7 @@ std::wstring Quoted(const std::wstring &argument) {
     return out + L"\"";
 }
 
-int AsCommandPrompt(int count, wchar_t **arguments) {
+int AsCommandPrompt(int count, wchar_t **arguments, wchar_t *desktop = nullptr) {
     std::wstring line;
     for (int i = 0; i < count; i++) {
         line += (i ? L" " : L"") + Quoted(arguments[i]);
@@ -51,6 +55,7 @@ int AsCommandPrompt(int count, wchar_t **arguments) {
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.lpDesktop = desktop;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
@@ -63,6 +68,36 @@ int AsCommandPrompt(int count, wchar_t **arguments) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<int>(exitCode);
+}
+
+// A window station made without WSF_VISIBLE, with a desktop "Default" in it.
+int OnHiddenDesktop(int count, wchar_t **arguments) {
+    HWINSTA station = CreateWindowStationW(L"LaunchKitHidden", 0, WINSTA_ALL_ACCESS, nullptr);
+    if (!station) {
+        std::printf("world_tool: cannot make a window station (error %lu)\n", GetLastError());
+        return 121;
+    }
+    HWINSTA own = GetProcessWindowStation();
+    HDESK desktop = nullptr;
+    if (SetProcessWindowStation(station)) {
+        desktop = CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        SetProcessWindowStation(own);
+    }
+    if (!desktop) {
+        std::printf("world_tool: cannot make a desktop (error %lu)\n", GetLastError());
+        return 121;
+    }
+    USEROBJECTFLAGS flags{};
+    DWORD needed = 0;
+    GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed);
+    std::printf("world_tool: window station LaunchKitHidden, %s\n",
+                (flags.dwFlags & WSF_VISIBLE) ? "visible" : "not visible");
+    std::fflush(stdout);
+    wchar_t name[] = L"LaunchKitHidden\\Default";
+    int exitCode = AsCommandPrompt(count, arguments, name);
+    CloseDesktop(desktop);
+    CloseWindowStation(station);
+    return exitCode;
 }
 
 int Hold(const wchar_t *path, const wchar_t *release) {
@@ -92,9 +127,13 @@ int main() {
     if (arguments && count >= 3 && std::wstring(arguments[1]) == L"as-cmd") {
         return AsCommandPrompt(count - 2, arguments + 2);
     }
+    if (arguments && count >= 3 && std::wstring(arguments[1]) == L"hidden-desktop") {
+        return OnHiddenDesktop(count - 2, arguments + 2);
+    }
     if (arguments && count == 4 && std::wstring(arguments[1]) == L"hold") {
         return Hold(arguments[2], arguments[3]);
     }
-    std::printf("usage: world_tool.exe as-cmd PROGRAM [ARGUMENTS...] | hold FILE RELEASE\n");
+    std::printf("usage: world_tool.exe as-cmd|hidden-desktop PROGRAM [ARGUMENTS...] | hold FILE "
+                "RELEASE\n");
     return 2;
 }
