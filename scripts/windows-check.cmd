@@ -48,7 +48,9 @@ set kitoptions=%kitoptions% %1
 goto options
 :options_read
 
-mkdir "%work%\reports" || (
+rem Wine's mkdir reports a failure when it makes the parent folder too: trust the folder.
+mkdir "%work%\reports" >nul 2>&1
+if not exist "%work%\reports\" (
     echo windows-check: %work%\reports cannot be made
     exit /b 2
 )
@@ -99,9 +101,13 @@ if not exist "%work%\kit\kit-registry-backup.txt" if not exist "%work%\kit\kit-l
 rem 3. LAUNCHCK in the situations it is for.
 call :say
 call :say == LAUNCHCK.EXE
+rem Exit codes are read with "if errorlevel", not "&&" or "||": Wine's cmd.exe runs what follows
+rem "&&" after a redirected command whatever its exit code.
 set taken=
-reg query "HKLM\SOFTWARE\Talvox" /reg:32 >nul 2>&1 && set taken=1
-reg query "HKLM\SOFTWARE\Talvox" /reg:64 >nul 2>&1 && set taken=1
+reg query "HKLM\SOFTWARE\Talvox" /reg:32 >nul 2>&1
+if not errorlevel 1 set taken=1
+reg query "HKLM\SOFTWARE\Talvox" /reg:64 >nul 2>&1
+if not errorlevel 1 set taken=1
 if defined taken (
     call :skipped "LAUNCHCK's situations: this machine has HKLM\SOFTWARE\Talvox, which they would change"
     goto launchck_done
@@ -171,10 +177,13 @@ rem situation NAME EXIT VIEW [FOLDER]: AppPath set to FOLDER in the registry vie
 rem none for no key at all), then LAUNCHCK.EXE must end with EXIT.
 :situation
 call :forget
-if not "%3"=="none" reg add "%key%" /v AppPath /t REG_SZ /d "%~4" /f /reg:%3 >nul 2>&1 || (
+if "%3"=="none" goto situation_run
+reg add "%key%" /v AppPath /t REG_SZ /d "%~4" /f /reg:%3 >nul 2>&1
+if errorlevel 1 (
     call :failed "LAUNCHCK %1: reg add could not write the key"
     exit /b
 )
+:situation_run
 "%work%\launcher\LAUNCHCK.EXE" --report "%reports%\launchck-%1.txt" >"%reports%\launchck-%1-console.txt" 2>&1
 set launchckexit=%errorlevel%
 if "%launchckexit%"=="%2" (
@@ -208,10 +217,15 @@ exit /b
 set /a unchecked+=1
 call :say skip %~1
 exit /b
-rem say TEXT: on the console and in the log.
+rem say TEXT: on the console and in the log; with no TEXT, an empty line.
 :say
-echo(%*
->>"%log%" echo(%*
+if "%~1"=="" (
+    echo.
+    >>"%log%" echo.
+    exit /b
+)
+echo %*
+>>"%log%" echo %*
 exit /b
 
 :usage
