@@ -102,9 +102,9 @@ Desktop ReadDesktop() {
     desktop.name = name(station) + "\\" + name(thread);
     USEROBJECTFLAGS flags{};
     DWORD needed = 0;
-    desktop.visible = station &&
-                      GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed) &&
-                      (flags.dwFlags & WSF_VISIBLE);
+    desktop.visible =
+        station && GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed) &&
+        (flags.dwFlags & WSF_VISIBLE);
     if (!ProcessIdToSessionId(GetCurrentProcessId(), &desktop.session)) {
         desktop.session = 0;
     }

@@ -523,9 +523,10 @@ Outcome RunScenario(const Scenario &row, const std::wstring &picture) {
     if (box.boxes) {
         Note("       box \"%s\" [%s], %s icon (%s), %d button(s)%s", Printable(box.caption).c_str(),
              Printable(box.text).c_str(),
-             box.stopIcon ? "stop" : box.iconUnchecked ? "an unchecked" : "another",
-             box.iconHow.c_str(),
-             box.buttons, box.onlyOk ? ", OK" : "");
+             box.stopIcon        ? "stop"
+             : box.iconUnchecked ? "an unchecked"
+                                 : "another",
+             box.iconHow.c_str(), box.buttons, box.onlyOk ? ", OK" : "");
     } else {
         Note("       no box");
     }
