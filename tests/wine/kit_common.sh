@@ -10,16 +10,8 @@ rm -rf "$folder"
 cp -r "$kit" "$folder"
 tools=$WINEPREFIX/drive_c/kit-tools
 mkdir -p "$tools"
-failures=0 passes=0
-check() { # check WHAT CONDITION...
-    if "${@:2}"; then
-        echo "ok   $1"
-        passes=$((passes + 1))
-    else
-        echo "FAIL $1"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=tests/lib/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/check.sh"
 kit() { # the kit's one command, in its folder; Wine's own processes get a file, not our output
     (cd "$folder" && wine 'C:\kit\kit.exe' "$@") </dev/null
 }

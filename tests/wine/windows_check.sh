@@ -15,16 +15,8 @@ rm -rf "$drive/release" "$drive/broken" "$drive/check" "$drive/check-broken"
 cp -r "$release" "$drive/release"
 cp "$script" "$drive/windows-check.cmd"
 mkdir -p "$drive/check" "$drive/check-broken"
-failures=0 passes=0
-check() { # check WHAT CONDITION...
-    if "${@:2}"; then
-        echo "ok   $1"
-        passes=$((passes + 1))
-    else
-        echo "FAIL $1"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=tests/lib/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/check.sh"
 forget() {
     local view
     for view in 32 64; do
@@ -91,5 +83,4 @@ check "with the product's key present, LAUNCHCK's situations are skipped" \
 check "and the key is as it was" \
     bash -c "wine reg query 'HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000' /v AppPath /reg:32 2>/dev/null | tr -d '\\r' | grep -q 'C:\\\\Theirs\$'"
 rm -rf "$drive/release" "$drive/broken" "$drive/windows-check.cmd"
-echo "$passes passed, $failures failed"
-((failures == 0))
+checks_done

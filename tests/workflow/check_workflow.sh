@@ -9,16 +9,8 @@ set -euo pipefail
 source_dir=$(realpath "$1")
 validator=$source_dir/build/tools/action-validator/node_modules/.bin/action-validator
 [[ -x $validator ]] || { echo "check_workflow.sh: no validator; run scripts/install-deps.sh workflow" >&2; exit 1; }
-failures=0 passes=0
-check() { # check WHAT CONDITION...
-    if "${@:2}"; then
-        echo "ok   $1"
-        passes=$((passes + 1))
-    else
-        echo "FAIL $1"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=tests/lib/check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/check.sh"
 shopt -s nullglob
 workflows=("$source_dir"/.github/workflows/*.yml "$source_dir"/.github/workflows/*.yaml)
 check "there is a workflow" test ${#workflows[@]} -gt 0
@@ -48,5 +40,4 @@ check "it runs on pushes, pull requests and by hand" \
     bash -c 'for event in push pull_request workflow_dispatch; do grep -qE "^  $event:" "$1" || exit 1; done' _ "$windows"
 check "the script it runs is in the repository, with CRLF line ends" \
     bash -c 'head -c 200 "$1" | grep -q $'"'"'\r$'"'"'' _ "$source_dir/scripts/windows-check.cmd"
-echo "$passes passed, $failures failed"
-((failures == 0))
+checks_done
