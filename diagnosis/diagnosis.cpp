@@ -125,9 +125,13 @@ std::string CannotRun(const ProgramFile &file, const WindowsFacts &machine) {
     if (machine.nativeMachine == MachineAmd64) {
         runs = runs || file.machine == MachineI386;
     } else if (machine.nativeMachine == MachineArm64) {
-        // x86 programs run emulated; x64 programs from Windows 11 (build 22000) on.
+        // x86 programs run emulated; x64 programs from Windows 11 (build 22000) on; 32-bit Arm
+        // programs until Windows 11 24H2 (build 26100), which dropped them (Microsoft's Windows
+        // on Arm documentation; the build is inferred from the version's release).
+        unsigned long build = BuildNumber(machine.version);
         runs = runs || file.machine == MachineI386 ||
-               (file.machine == MachineAmd64 && BuildNumber(machine.version) >= 22000);
+               (file.machine == MachineAmd64 && build >= 22000) ||
+               (file.machine == MachineArmNt && build < 26100);
     }
     if (!runs) {
         return "it is a program for " + MachineName(file.machine) + ", which this " +
@@ -159,13 +163,15 @@ Elevation ElevationFor(const ProgramFile &file, const std::string &path,
         }
     }
     bool uac = UacOn(machine);
-    elevation.detectionApplies =
-        uac && InstallerDetectionOn(machine) && file.machine == MachineI386 && level.empty();
+    // Installer detection looks at 32-bit processes: a .NET program for any CPU runs as a 64-bit
+    // one on 64-bit Windows.
+    bool x86 = ProcessMachine(file, machine.nativeMachine) == MachineI386;
+    elevation.detectionApplies = uac && InstallerDetectionOn(machine) && x86 && level.empty();
     elevation.detectionWhy = !uac                             ? "UAC is off"
                              : !InstallerDetectionOn(machine) ? "installer detection is off"
-                             : file.machine != MachineI386    ? "it is not a 32-bit x86 program"
-                             : !level.empty()                 ? "it has a requestedExecutionLevel"
-                                                              : "";
+                             : !x86           ? "it does not run as a 32-bit x86 process"
+                             : !level.empty() ? "it has a requestedExecutionLevel"
+                                              : "";
     bool detected =
         elevation.detectionApplies && (elevation.installerName || !elevation.installerText.empty());
     if (uac && level == "requireAdministrator") {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace diag {
@@ -37,20 +38,22 @@ struct Section {
     std::uint32_t address, virtualSize, rawSize, rawOffset;
 };
 
-// Reads the image's resources by their addresses in memory, through the section that holds them.
-class ResourceReader {
+// Reads the image by its addresses in memory, through the section that holds them, and its
+// resources from the root of their tree (0 when it has none).
+class ImageReader {
   public:
-    ResourceReader(const std::string &path, std::vector<Section> sections, std::uint32_t root)
+    ImageReader(const std::string &path, std::vector<Section> sections, std::uint32_t root)
         : path_(path), sections_(std::move(sections)), root_(root) {}
 
-    // The data of the first resource of this type, with name 1 when there is one, else the first
-    // name; in its first language. Nothing when there is none or it cannot be read.
-    std::optional<std::vector<std::uint8_t>> Find(std::uint32_t type) {
+    // The data of the first resource of this type, with name 1 when there is one, else (unless
+    // onlyOne) the first name; in its first language. Nothing when there is none or it cannot
+    // be read.
+    std::optional<std::vector<std::uint8_t>> Find(std::uint32_t type, bool onlyOne = false) {
         auto names = Child(0, type, false);
         if (!names) {
             return std::nullopt;
         }
-        auto languages = Child(*names, 1, true);
+        auto languages = Child(*names, 1, !onlyOne);
         if (!languages) {
             return std::nullopt;
         }
@@ -64,6 +67,22 @@ class ResourceReader {
         }
         std::size_t size = std::min<std::size_t>(Dword(*entry, 4), LargestResourceRead);
         return Read(Dword(*entry, 0), size);
+    }
+
+    // Bytes at an address of the image in memory, through the section that holds them.
+    std::optional<std::vector<std::uint8_t>> Read(std::uint32_t address, std::size_t size) {
+        for (const Section &section : sections_) {
+            std::uint32_t extent = std::max(section.virtualSize, section.rawSize);
+            if (address >= section.address && address - section.address < extent) {
+                std::uint32_t into = address - section.address;
+                if (into >= section.rawSize) {
+                    return std::nullopt;
+                }
+                size = std::min<std::size_t>(size, section.rawSize - into);
+                return ReadFileBytes(path_, std::uint64_t{section.rawOffset} + into, size);
+            }
+        }
+        return std::nullopt;
     }
 
   private:
@@ -93,21 +112,6 @@ class ResourceReader {
             chosen = 0;
         }
         return Dword(*entries, chosen * 8 + 4) & 0x7FFFFFFFu;
-    }
-
-    std::optional<std::vector<std::uint8_t>> Read(std::uint32_t address, std::size_t size) {
-        for (const Section &section : sections_) {
-            std::uint32_t extent = std::max(section.virtualSize, section.rawSize);
-            if (address >= section.address && address - section.address < extent) {
-                std::uint32_t into = address - section.address;
-                if (into >= section.rawSize) {
-                    return std::nullopt;
-                }
-                size = std::min<std::size_t>(size, section.rawSize - into);
-                return ReadFileBytes(path_, std::uint64_t{section.rawOffset} + into, size);
-            }
-        }
-        return std::nullopt;
     }
 
     std::string path_;
@@ -184,39 +188,92 @@ std::string ExecutionLevel(const std::vector<std::uint8_t> &manifest) {
          i += wide ? 2 : 1) {
         text += static_cast<char>(manifest[i]);
     }
-    // The element may carry a namespace prefix ("ms_asmv3:requestedExecutionLevel").
-    std::size_t element = text.find("requestedExecutionLevel");
-    if (element == std::string::npos) {
-        return "";
-    }
-    std::string tag = text.substr(element, text.find('>', element) - element);
-    auto blank = [&tag](std::size_t at) {
-        return at < tag.size() &&
-               (tag[at] == ' ' || tag[at] == '\t' || tag[at] == '\r' || tag[at] == '\n');
-    };
-    for (std::size_t at = tag.find("level"); at != std::string::npos;
-         at = tag.find("level", at + 1)) {
-        if (!blank(at - 1)) {
-            continue; // the end of another attribute's name
-        }
-        std::size_t p = at + 5;
-        while (blank(p)) {
-            p++;
-        }
-        if (p >= tag.size() || tag[p] != '=') {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    // Read as XML: comments, processing instructions, CDATA and declarations are skipped; the
+    // element is found by its local name, whatever its namespace prefix
+    // ("ms_asmv3:requestedExecutionLevel"), and its attribute "level" likewise.
+    for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at)) {
+        auto skip = [&](const char *open, const char *close) {
+            if (text.compare(at, std::strlen(open), open) != 0) {
+                return false;
+            }
+            std::size_t end = text.find(close, at + std::strlen(open));
+            at = end == std::string::npos ? text.size() : end + std::strlen(close);
+            return true;
+        };
+        if (skip("<!--", "-->") || skip("<![CDATA[", "]]>") || skip("<?", "?>") ||
+            skip("<!", ">") || skip("</", ">")) {
             continue;
         }
-        for (p++; blank(p); p++) {
+        std::size_t p = at + 1, nameEnd = p;
+        while (nameEnd < text.size() && !blank(text[nameEnd]) && text[nameEnd] != '/' &&
+               text[nameEnd] != '>') {
+            nameEnd++;
         }
-        if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) {
-            continue;
+        std::string name = text.substr(p, nameEnd - p);
+        name = name.substr(name.find(':') == std::string::npos ? 0 : name.find(':') + 1);
+        // The tag's attributes, each name="value" or name='value'.
+        std::string level;
+        for (p = nameEnd; p < text.size() && text[p] != '>';) {
+            if (blank(text[p]) || text[p] == '/') {
+                p++;
+                continue;
+            }
+            std::size_t attributeEnd = p;
+            while (attributeEnd < text.size() && !blank(text[attributeEnd]) &&
+                   text[attributeEnd] != '=' && text[attributeEnd] != '>') {
+                attributeEnd++;
+            }
+            std::string attribute = text.substr(p, attributeEnd - p);
+            attribute = attribute.substr(
+                attribute.find(':') == std::string::npos ? 0 : attribute.find(':') + 1);
+            for (p = attributeEnd; p < text.size() && blank(text[p]); p++) {
+            }
+            if (p >= text.size() || text[p] != '=') {
+                continue; // not an attribute: read on
+            }
+            for (p++; p < text.size() && blank(text[p]); p++) {
+            }
+            if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) {
+                break; // not XML
+            }
+            std::size_t close = text.find(text[p], p + 1);
+            if (close == std::string::npos) {
+                break;
+            }
+            if (attribute == "level") {
+                level = text.substr(p + 1, close - p - 1);
+            }
+            p = close + 1;
         }
-        std::size_t close = tag.find(tag[p], p + 1);
-        if (close != std::string::npos) {
-            return tag.substr(p + 1, close - p - 1);
+        if (name == "requestedExecutionLevel") {
+            return level;
         }
+        at = p;
     }
     return "";
+}
+
+std::uint16_t ProcessMachine(const ProgramFile &file, std::uint16_t native) {
+    bool anyCpu = file.managed && file.magic == 0x10B && (file.clrFlags & ClrIlOnly) &&
+                  !(file.clrFlags & (Clr32BitRequired | Clr32BitPreferred));
+    if (anyCpu && (native == MachineAmd64 || native == MachineArm64)) {
+        return native;
+    }
+    return file.machine;
+}
+
+std::string ProgramMachineName(const ProgramFile &file) {
+    std::string name = MachineName(file.machine);
+    if (!file.managed) {
+        return name;
+    }
+    if (file.magic == 0x10B && (file.clrFlags & ClrIlOnly) && !(file.clrFlags & Clr32BitRequired)) {
+        return name + (file.clrFlags & Clr32BitPreferred
+                           ? ", a .NET program for any CPU that prefers 32 bits: a 32-bit process"
+                           : ", a .NET program for any CPU: a 64-bit process on 64-bit Windows");
+    }
+    return name + ", a .NET program";
 }
 
 ProgramFile ReadProgramFile(const std::string &path) {
@@ -256,7 +313,17 @@ ProgramFile ReadProgramFile(const std::string &path) {
     std::size_t directories = 24 + (file.magic == 0x20B ? 112 : 96);
     std::uint32_t directoryCount = Dword(*headers, directories - 4);
     std::uint32_t resources = directoryCount > 2 ? Dword(*headers, directories + 2 * 8) : 0;
-    if (resources == 0) {
+    std::uint32_t clrHeader = directoryCount > 14 ? Dword(*headers, directories + 14 * 8) : 0;
+    // Without an embedded manifest, Windows takes NAME.EXE.manifest beside the program.
+    auto external = [&] {
+        if (auto bytes = ReadFileBytes(path + ".manifest", 0, LargestResourceRead)) {
+            file.hasManifest = true;
+            file.manifestFrom = path + ".manifest";
+            file.executionLevel = ExecutionLevel(*bytes);
+        }
+    };
+    if (resources == 0 && clrHeader == 0) {
+        external();
         return file;
     }
     auto table = ReadFileBytes(path, std::uint64_t{pe} + 24 + optionalSize, sections * 40u);
@@ -269,12 +336,22 @@ ProgramFile ReadProgramFile(const std::string &path) {
         list.push_back(Section{Dword(*table, i + 12), Dword(*table, i + 8), Dword(*table, i + 16),
                                Dword(*table, i + 20)});
     }
-    ResourceReader reader(path, list, resources);
-    if (auto manifest = reader.Find(ResourceManifest)) {
-        file.hasManifest = true;
-        file.executionLevel = ExecutionLevel(*manifest);
+    ImageReader reader(path, list, resources);
+    if (clrHeader != 0) {
+        // IMAGE_COR20_HEADER: its Flags at offset 16.
+        if (auto clr = reader.Read(clrHeader, 20); clr && clr->size() == 20) {
+            file.managed = true;
+            file.clrFlags = Dword(*clr, 16);
+        }
     }
-    if (auto version = reader.Find(ResourceVersion)) {
+    if (auto manifest = resources ? reader.Find(ResourceManifest, true) : std::nullopt) {
+        file.hasManifest = true;
+        file.manifestFrom = "embedded (resource 1)";
+        file.executionLevel = ExecutionLevel(*manifest);
+    } else {
+        external();
+    }
+    if (auto version = resources ? reader.Find(ResourceVersion) : std::nullopt) {
         file.versionTexts = VersionTexts(*version);
     }
     return file;

@@ -30,9 +30,17 @@ struct ProgramFile {
     std::uint16_t characteristics = 0;
     std::uint16_t magic = 0; // 0x10B PE32, 0x20B PE32+
     std::uint16_t subsystem = 0;
-    bool hasManifest = false;    // an RT_MANIFEST resource
+    // The manifest Windows uses for the process: the RT_MANIFEST resource with ID 1, or where
+    // the image embeds none, the file NAME.EXE.manifest beside it ("Using Side-by-side
+    // Assemblies as a Resource").
+    bool hasManifest = false;
+    std::string manifestFrom;    // "embedded (resource 1)" or the external file's name
     std::string executionLevel;  // its requestedExecutionLevel's level, "" when it has none
     std::string manifestProblem; // why the manifest could not be read, "" when it could
+    // A .NET program: it has a CLR header (data directory 14), whose flags decide whether a
+    // PE32 image runs as a 32-bit or a 64-bit process ("CorFlags Enum").
+    bool managed = false;
+    std::uint32_t clrFlags = 0;
     // Fields of the version resource that installer detection looks at: name and text.
     std::vector<std::pair<std::string, std::string>> versionTexts;
 };
@@ -40,8 +48,20 @@ struct ProgramFile {
 // Reads the file through ReadFileBytes (machine_access.h).
 ProgramFile ReadProgramFile(const std::string &path);
 
+// The CLR header's flags ("CorFlags Enum").
+constexpr std::uint32_t ClrIlOnly = 0x1, Clr32BitRequired = 0x2, Clr32BitPreferred = 0x20000;
+
+// The machine a process of this program runs as on a Windows whose own machine is native: the
+// image's machine, except for a .NET program built for any CPU (a PE32 image of IL only that
+// neither requires nor prefers 32 bits), which runs as the native 64-bit machine on 64-bit
+// Windows ("CorFlags.exe (CorFlags Conversion Tool)": 32BITPREFERRED "runs as a 32-bit process
+// even on 64-bit platforms"). On ARM64, which CLR runs it natively is inferred, not documented.
+std::uint16_t ProcessMachine(const ProgramFile &file, std::uint16_t native);
+
 // "i386 (32-bit x86)" and the like.
 std::string MachineName(std::uint16_t machine);
+// MachineName, and for a .NET program what its CLR header says of it.
+std::string ProgramMachineName(const ProgramFile &file);
 
 // The requestedExecutionLevel's level in a manifest's text, "" when it has none.
 std::string ExecutionLevel(const std::vector<std::uint8_t> &manifest);

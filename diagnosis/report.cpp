@@ -187,7 +187,7 @@ std::string FileLines(const Diagnosis &d) {
         return lines + "  " + (d.cannotRun.empty() ? "an MS-DOS program" : d.cannotRun) + "\n";
     }
     lines += "  " + std::string(file.magic == 0x20B ? "PE32+" : "PE32") + " image for " +
-             MachineName(file.machine) + ", subsystem " + std::to_string(file.subsystem) +
+             ProgramMachineName(file) + ", subsystem " + std::to_string(file.subsystem) +
              (file.subsystem == 2   ? " (Windows GUI)"
               : file.subsystem == 3 ? " (console)"
                                     : "") +
@@ -198,6 +198,7 @@ std::string FileLines(const Diagnosis &d) {
               : file.executionLevel.empty()
                   ? std::string("without a requestedExecutionLevel")
                   : "requestedExecutionLevel level=\"" + file.executionLevel + "\"") +
+             (file.hasManifest ? ", " + file.manifestFrom : "") +
              (file.manifestProblem.empty() ? "" : " (" + file.manifestProblem + ")") + "\n";
     for (const auto &[field, text] : file.versionTexts) {
         lines += "  Version resource:  " + field + ": " + text + "\n";

@@ -125,6 +125,7 @@ WindowsFacts ReadWindowsFacts() {
     WindowsFacts facts;
     facts.windows64 = state.windows64;
     facts.nativeMachine = state.nativeMachine;
+    facts.version = state.version;
     facts.process64 = false; // the model is of the 32-bit launcher
     facts.codePage = sim::M().codePage;
     facts.enableLua = policy(state.enableLua);

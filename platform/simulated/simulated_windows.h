@@ -130,6 +130,7 @@ struct WindowsState {
     std::optional<DWORD> enableInstallerDetection;
     bool administrator = false; // under UAC an administrator's processes get a filtered token
     bool elevated = false;      // the process's token is elevated
+    std::string version;        // "10.0.26100", as RtlGetVersion tells it; "" for none known
 };
 void SetWindowsState(const WindowsState &state);
 const WindowsState &GetWindowsState();

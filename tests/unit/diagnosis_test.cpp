@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -24,6 +25,8 @@ struct Image {
     std::uint16_t characteristics = 0x0102; // executable, 32-bit
     std::string manifest;                   // RT_MANIFEST, none when empty
     std::string description;                // the version resource's FileDescription
+    std::uint32_t manifestName = 1;         // the manifest's resource ID
+    std::optional<std::uint32_t> clrFlags;  // a CLR header with these flags: a .NET program
 };
 
 void Put(std::vector<std::uint8_t> &bytes, std::size_t at, std::uint32_t value, int size) {
@@ -84,7 +87,7 @@ std::vector<std::uint8_t> Build(const Image &image) {
         Put(tree, 16 + 8 * i, type, 4);
         Put(tree, 16 + 8 * i + 4, 0x80000000u | at, 4);
         Put(tree, at + 14, 1, 2);
-        Put(tree, at + 16, 1, 4);
+        Put(tree, at + 16, type == 24 ? image.manifestName : 1, 4);
         Put(tree, at + 20, 0x80000000u | (at + 24), 4);
         Put(tree, at + 24 + 14, 1, 2);
         Put(tree, at + 24 + 16, 0x409, 4);
@@ -99,6 +102,15 @@ std::vector<std::uint8_t> Build(const Image &image) {
     if (!types.empty()) {
         Put(bytes, directories + 16, resourceAddress, 4);
         Put(bytes, directories + 20, static_cast<std::uint32_t>(tree.size()), 4);
+    }
+    if (image.clrFlags) {
+        // IMAGE_COR20_HEADER after the resources: its size, then Flags at offset 16.
+        std::uint32_t clr = static_cast<std::uint32_t>(tree.size());
+        Put(tree, clr, 72, 4);
+        Put(tree, clr + 16, *image.clrFlags, 4);
+        Put(tree, clr + 71, 0, 1);
+        Put(bytes, directories + 14 * 8, resourceAddress + clr, 4);
+        Put(bytes, directories + 14 * 8 + 4, 72, 4);
     }
     std::uint32_t section = optional + optionalSize;
     Put(bytes, section + 8, static_cast<std::uint32_t>(tree.size()), 4);
@@ -340,6 +352,8 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
         std::optional<DWORD> detection, lua;
         bool administrator, elevated;
         bool refusedHere, refusedDoubleClick;
+        Image image = {};          // how the program is built, beyond its manifest and description
+        std::string external = {}; // NAME.EXE.manifest beside it, none when empty
     } cases[] = {
         {"setup, no manifest, detection on", "SETUP.EXE", "", "", 1, 1, false, false, true, true},
         {"setup, no manifest, detection off", "SETUP.EXE", "", "", 0, 1, false, false, false,
@@ -360,6 +374,78 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
          false, true},
         {"UAC off", "SETUP.EXE", Manifest("requireAdministrator"), "", 1, 0, true, false, false,
          false},
+        // Windows takes the process's manifest from resource ID 1 only, or from SETUP.EXE.manifest
+        // where none is embedded.
+        {"asInvoker under another resource ID exempts nothing",
+         "SETUP.EXE",
+         Manifest("asInvoker"),
+         "",
+         1,
+         1,
+         false,
+         false,
+         true,
+         true,
+         {.manifestName = 2}},
+        {"asInvoker in SETUP.EXE.manifest",
+         "SETUP.EXE",
+         "",
+         "Quarlo Tools",
+         1,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {},
+         Manifest("asInvoker")},
+        {"the embedded manifest wins over the file",
+         "SETUP.EXE",
+         "<assembly/>",
+         "",
+         1,
+         1,
+         false,
+         false,
+         true,
+         true,
+         {},
+         Manifest("asInvoker")},
+        // A .NET setup for any CPU runs as a 64-bit process, which installer detection leaves
+        // alone; one that prefers 32 bits does not.
+        {".NET for any CPU",
+         "SETUP.EXE",
+         "",
+         "",
+         1,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {.clrFlags = diag::ClrIlOnly}},
+        {".NET preferring 32 bits",
+         "SETUP.EXE",
+         "",
+         "",
+         1,
+         1,
+         false,
+         false,
+         true,
+         true,
+         {.clrFlags = diag::ClrIlOnly | diag::Clr32BitPreferred}},
+        {".NET requiring 32 bits",
+         "SETUP.EXE",
+         "",
+         "",
+         1,
+         1,
+         false,
+         false,
+         true,
+         true,
+         {.clrFlags = diag::ClrIlOnly | diag::Clr32BitRequired}},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -373,7 +459,13 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
             Register("E:\\PROD\\X");
         }
         std::string path = isSetup ? setup : std::string("E:\\PROD\\X\\") + c.file;
-        sim::AddFile(path, Build(Image{.manifest = c.manifest, .description = c.description}));
+        Image image = c.image;
+        image.manifest = c.manifest;
+        image.description = c.description;
+        sim::AddFile(path, Build(image));
+        if (!c.external.empty()) {
+            sim::AddFile(path + ".manifest", {c.external.begin(), c.external.end()});
+        }
         diag::Diagnosis d = Run();
         EXPECT_EQ(d.search.found, path) << c.name;
         EXPECT_EQ(d.elevation.refusedHere, c.refusedHere) << c.name;
@@ -389,7 +481,8 @@ TEST_F(Diagnosis, TellsAProgramThisWindowsCannotRun) {
         std::vector<std::uint8_t> bytes;
         bool windows64;
         std::uint16_t native;
-        const char *cannot; // part of the reason, "" when it runs
+        const char *cannot;       // part of the reason, "" when it runs
+        const char *version = ""; // the Windows version, as RtlGetVersion tells it
     } cases[] = {
         {"x64 program on 32-bit Windows", Build(Image{.machine = diag::MachineAmd64}), false,
          diag::MachineI386, "amd64 (64-bit x64), which this 32-bit Windows"},
@@ -398,16 +491,29 @@ TEST_F(Diagnosis, TellsAProgramThisWindowsCannotRun) {
         {"x86 program on ARM64 Windows", Build(Image{}), true, diag::MachineArm64, ""},
         {"x64 program on x64 Windows", Build(Image{.machine = diag::MachineAmd64}), true,
          diag::MachineAmd64, ""},
+        {"x64 program on ARM64 Windows 10", Build(Image{.machine = diag::MachineAmd64}), true,
+         diag::MachineArm64, "amd64 (64-bit x64)", "10.0.19045"},
+        {"x64 program on ARM64 Windows 11", Build(Image{.machine = diag::MachineAmd64}), true,
+         diag::MachineArm64, "", "10.0.22631"},
+        {"32-bit Arm program on ARM64 Windows 11 23H2", Build(Image{.machine = diag::MachineArmNt}),
+         true, diag::MachineArm64, "", "10.0.22631"},
+        {"32-bit Arm program on ARM64 Windows 11 24H2", Build(Image{.machine = diag::MachineArmNt}),
+         true, diag::MachineArm64, "armnt (32-bit ARM)", "10.0.26100"},
         {"console program", Build(Image{.subsystem = 3}), true, diag::MachineAmd64, ""},
         {"a DLL", Build(Image{.characteristics = 0x2102}), true, diag::MachineAmd64, "a DLL"},
         {"a text file", {'@', 'e', 'c', 'h', 'o'}, true, diag::MachineAmd64, "not a program"},
         {"an MS-DOS program", std::vector<std::uint8_t>(64, 0), true, diag::MachineAmd64, "MS-DOS"},
     };
-    cases[7].bytes[0] = 'M';
-    cases[7].bytes[1] = 'Z';
+    for (Case &c : cases) {
+        if (c.bytes.size() == 64) { // the MS-DOS program: "MZ" and no PE image behind it
+            c.bytes[0] = 'M';
+            c.bytes[1] = 'Z';
+        }
+    }
     for (const Case &c : cases) {
         SetUp();
-        sim::SetWindowsState({.windows64 = c.windows64, .nativeMachine = c.native});
+        sim::SetWindowsState(
+            {.windows64 = c.windows64, .nativeMachine = c.native, .version = c.version});
         Register("E:\\PROD\\X");
         sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", c.bytes);
         diag::Diagnosis d = Run();
@@ -484,6 +590,15 @@ TEST_F(Diagnosis, ReadsTheRequestedExecutionLevel) {
          "requireAdministrator"},
         {"<requestedExecutionLevel uiAccess=\"false\"/>", ""},
         {"<assembly><dependency/></assembly>", ""},
+        // Read as XML: a commented-out element, or a name inside another text, does not count.
+        {"<!-- a > b <requestedExecutionLevel level=\"requireAdministrator\"/> -->" +
+             Manifest("asInvoker"),
+         "asInvoker"},
+        {"<assembly><!-- requestedExecutionLevel level='highestAvailable' --></assembly>", ""},
+        {"<description>no requestedExecutionLevel level=\"x\" here</description>", ""},
+        {"<a:requestedExecutionLevel a:level=\"highestAvailable\" "
+         "uiAccess=\"false\"></a:requestedExecutionLevel>",
+         "highestAvailable"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(diag::ExecutionLevel({c.manifest.begin(), c.manifest.end()}), c.level)
