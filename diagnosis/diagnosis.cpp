@@ -347,8 +347,8 @@ void AddFolderFix(Finding &finding, const Diagnosis &d, const std::string &words
     finding.todo = words;
     std::string folder = FolderWithProgram(d);
     if (!folder.empty()) {
-        finding.todo += " " + Readable(Join(folder, "QUARLO.EXE")) +
-                        " exists: to make AppPath name its folder instead,";
+        finding.todo += " Or, as " + Readable(Join(folder, "QUARLO.EXE")) +
+                        " exists, make AppPath name its folder.";
         AddRegAdd(finding, d, folder);
     }
 }
