@@ -40,6 +40,22 @@ if(WIN32)
     add_test(NAME launchck_image
         COMMAND ${CMAKE_SOURCE_DIR}/diagnosis/check_image.sh ${LLVM_READOBJ}
                 $<TARGET_FILE:launchck> ${LAUNCH_ARCH})
+    # Every command LAUNCHCK prints, pasted into a command prompt under Wine, mends what it names:
+    # LAUNCHCK then finds nothing in the way and LAUNCH.EXE starts the product's program.
+    add_test(NAME wine.launchck.pasted
+        COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/pasted.sh ${WINE_WORK}
+                ${CMAKE_BINARY_DIR})
+    set_tests_properties(wine.launchck.pasted PROPERTIES FIXTURES_REQUIRED wine
+        RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
+    # Every command README.md and kit/README.TXT show, run through cmd under Wine, is taken by the
+    # program it names; the documents are the same for both images, so on the product only.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+        add_test(NAME wine.documents
+            COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/documents.sh
+                    ${WINE_WORK} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+        set_tests_properties(wine.documents PROPERTIES FIXTURES_REQUIRED wine
+            RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
+    endif()
 else()
     # The same analysis against the simulated Windows machine. Its own test program: one
     # program cannot hold two builds of the launcher's functions.

@@ -14,6 +14,7 @@ const char Usage[] =
     "  --report FILE      where the report goes (default: launchck-report.txt beside LAUNCHCK)\n"
     "  -- TAIL...         what follows LAUNCH.EXE on its command line, such as EDITOR\n"
     "  --command-line TEXT  the whole command line LAUNCH.EXE would get (the rest of the line)\n"
+    "  --help, -h, /?     this text\n"
     "Exit code: 0 nothing stands in the way, 1 something does, 2 a usage error.";
 
 namespace {

@@ -276,24 +276,109 @@ std::string FolderText(const ValueRead &read) {
     return std::string(read.bytes.begin(), nul);
 }
 
-std::string RegAdd(const Diagnosis &d, const std::string &folder) {
-    return "reg add \"HKLM\\" + std::string(ProductKey) + "\" /v AppPath /t REG_SZ /d \"" +
-           Readable(folder) + "\" /f /reg:" + (d.machine.process64 ? "64" : "32");
+// An argument of a printed command, quoted for the program that reads it. reg.exe splits its
+// command line as the C runtime does ("Parsing C Command-Line Arguments"): backslashes right
+// before a quote escape it, so "C:\Dir\" would swallow the rest of the line. Each run of
+// backslashes before a quote, the closing one included, is doubled. The text is UTF-8, whose
+// bytes past ASCII are never a backslash or a quote.
+std::string CommandArgument(const std::string &text) {
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : text) {
+        if (c == '"') {
+            out.append(backslashes + 1, '\\');
+        }
+        backslashes = c == '\\' ? backslashes + 1 : 0;
+        out += c;
+    }
+    out.append(backslashes, '\\');
+    return out + "\"";
 }
+
+// Whether a command prompt passes a quoted text on as it stands: inside quotes cmd.exe still
+// replaces %NAME% (and !NAME! with delayed expansion), and a line ends at a control character.
+bool PassesCommandPrompt(const std::string &text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        return c == '%' || c == '!' || c == '"' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
+// " /reg:32" or " /reg:64": the view LAUNCH.EXE reads, named on 64-bit Windows ("reg add"); 32-bit
+// Windows has one view.
+std::string ViewOption(const Diagnosis &d) {
+    return d.machine.windows64 ? std::string(" /reg:") + (d.machine.process64 ? "64" : "32") : "";
+}
+
+// The To do's words and command that write AppPath as the folder, where LAUNCH.EXE reads it.
+void AddRegAdd(Finding &finding, const Diagnosis &d, const std::string &folder) {
+    std::string readable = Readable(folder);
+    std::string key = "HKLM\\" + std::string(ProductKey);
+    if (!PassesCommandPrompt(readable)) {
+        finding.todo += " Its name holds a character that a command prompt would change (%, ! or "
+                        "a control character), so write it with regedit: key " +
+                        key +
+                        (d.machine.windows64 ? " (" + OwnViewName(d.machine) + " view)" : "") +
+                        ", string value AppPath, " + readable + ".";
+        return;
+    }
+    finding.todo += " In a command prompt run as administrator, run this line:";
+    finding.commands.push_back("reg add " + CommandArgument(key) + " /v AppPath /t REG_SZ /d " +
+                               CommandArgument(readable) + " /f" + ViewOption(d));
+}
+
+// A folder that holds the program LAUNCH.EXE starts and that AppPath could name instead of the
+// one it names: the other registry view's folder, or LAUNCH.EXE's own. "" when neither does.
+std::string FolderWithProgram(const Diagnosis &d) {
+    std::vector<std::string> candidates;
+    if (d.other && d.other->read.Found()) {
+        candidates.push_back(FolderText(d.other->read));
+    }
+    candidates.push_back(d.launcherFolder);
+    for (const std::string &folder : candidates) {
+        if (folder.empty() || Lower(folder) == Lower(d.installFolder)) {
+            continue;
+        }
+        PathState program = ExaminePath(Join(folder, "QUARLO.EXE"));
+        if (program.exists && !program.folder && EnterFolder(folder) == 0) {
+            EnterFolder(d.startIn);
+            return folder;
+        }
+        EnterFolder(d.startIn);
+    }
+    return "";
+}
+
+// Reinstalling, or, when a folder that holds the program is known, the command that names it.
+void AddFolderFix(Finding &finding, const Diagnosis &d, const std::string &words) {
+    finding.todo = words;
+    std::string folder = FolderWithProgram(d);
+    if (!folder.empty()) {
+        finding.todo += " Or, as " + Readable(Join(folder, "QUARLO.EXE")) +
+                        " exists, make AppPath name its folder.";
+        AddRegAdd(finding, d, folder);
+    }
+}
+
+// The longest install folder from which the program starts: its path, the folder and
+// "\QUARLO.EXE", must fit MAX_PATH, 259 characters and the NUL ("Maximum Path Length
+// Limitation"); the README's Deploying tells the rest.
+constexpr char LongestFolderAdvice[] =
+    "Install the product into a folder whose path has at most 248 characters, the longest from "
+    "which QUARLO.EXE starts (see the README, Deploying).";
 
 void RegistrationFindings(Diagnosis &d) {
     const ValueRead &read = d.value.read;
     std::string where = "HKLM\\" + std::string(ProductKey) +
                         (d.machine.windows64 ? " (" + OwnViewName(d.machine) + " view)" : "");
     if (d.other && d.other->read.Found() && !read.Found()) {
-        d.findings.push_back(
-            {true,
-             "AppPath is only in the " + OtherViewName(d.machine) +
-                 " registry view, which LAUNCH.EXE, a " + OwnViewName(d.machine) +
-                 " program, does not read: it looks at " + where + ".",
-             "Write it where LAUNCH.EXE looks, from a command prompt run as administrator: " +
-                 RegAdd(d, FolderText(d.other->read)) +
-                 " (or install with the product's own installer)."});
+        Finding finding{true,
+                        "AppPath is only in the " + OtherViewName(d.machine) +
+                            " registry view, which LAUNCH.EXE, a " + OwnViewName(d.machine) +
+                            " program, does not read: it looks at " + where + ".",
+                        "Install with the product's own installer, or write the value where "
+                        "LAUNCH.EXE looks."};
+        AddRegAdd(finding, d, FolderText(d.other->read));
+        d.findings.push_back(finding);
     } else if (read.openStatus == ERROR_FILE_NOT_FOUND) {
         d.findings.push_back({true,
                               "The product is not registered: the key " + where +
@@ -307,17 +392,17 @@ void RegistrationFindings(Diagnosis &d) {
                  " cannot be read: " + ErrorText(static_cast<DWORD>(read.openStatus)) + ".",
              "Let users read the key (regedit, Permissions: Users, Read), or reinstall."});
     } else if (read.queryStatus != ERROR_SUCCESS) {
-        d.findings.push_back({true,
-                              "The key " + where + " holds no value AppPath (" +
-                                  ErrorText(static_cast<DWORD>(read.queryStatus)) + ").",
-                              "Repair or reinstall the product, or write the value: " +
-                                  RegAdd(d, "INSTALL FOLDER") + "."});
+        Finding finding{true, "The key " + where + " holds no value AppPath (" +
+                                  ErrorText(static_cast<DWORD>(read.queryStatus)) + ")."};
+        AddFolderFix(finding, d, "Repair or reinstall the product.");
+        d.findings.push_back(finding);
     } else {
         d.findings.push_back(
             {true,
              "AppPath is " + std::to_string(read.bytes.size()) +
-                 " bytes: too long for LAUNCH.EXE, which takes at most 259 and a terminator.",
-             "Install the product into a folder whose path has at most 258 characters."});
+                 " bytes: too long for LAUNCH.EXE, which reads at most 260, a folder of up to 259 "
+                 "and its NUL.",
+             LongestFolderAdvice});
     }
 }
 
@@ -392,33 +477,34 @@ void StartFindings(Diagnosis &d) {
 
 void FolderFindings(Diagnosis &d) {
     std::string folder = Readable(d.installFolder);
-    std::string fix = "Reinstall the product, or make AppPath name the folder that holds "
-                      "QUARLO.EXE: " +
-                      RegAdd(d, "INSTALL FOLDER") + ".";
+    const std::string reinstall = "Reinstall the product.";
+    Finding finding{true};
     if (d.installFolder.empty()) {
-        d.findings.push_back({true, "AppPath is empty: it names no folder.", fix});
+        finding.problem = "AppPath is empty: it names no folder.";
+        AddFolderFix(finding, d, reinstall);
     } else if (!d.folderState.exists &&
                (d.folderState.error == ERROR_FILE_NOT_FOUND || d.folderState.error == 3)) {
-        d.findings.push_back({true, "The registered folder " + folder + " does not exist.", fix});
+        finding.problem = "The registered folder " + folder + " does not exist.";
+        AddFolderFix(finding, d, reinstall);
     } else if (d.folderState.exists && !d.folderState.folder) {
-        d.findings.push_back(
-            {true, "The registered folder " + folder + " is a file, not a folder.", fix});
+        finding.problem = "The registered folder " + folder + " is a file, not a folder.";
+        AddFolderFix(finding, d, reinstall);
     } else if (d.enterError != 0) {
-        d.findings.push_back(
-            {true,
-             "Windows does not enter the registered folder " + folder + ": " +
-                 ErrorText(d.enterError) + ".",
-             d.enterError == ERROR_ACCESS_DENIED
-                 ? "Let users list the folder (its Properties, Security: Users, Read & execute)."
-                 : fix});
+        finding.problem = "Windows does not enter the registered folder " + folder + ": " +
+                          ErrorText(d.enterError) + ".";
+        if (d.enterError == ERROR_ACCESS_DENIED) {
+            finding.todo =
+                "Let users list the folder (its Properties, Security: Users, Read & execute).";
+        } else {
+            AddFolderFix(finding, d, reinstall);
+        }
     } else {
-        d.findings.push_back(
-            {true,
-             "The registered folder " + folder +
-                 " can be entered, but its full path is longer than the 260 bytes LAUNCH.EXE "
-                 "reads back, or its drive entry cannot be set.",
-             "Install the product into a folder whose path has at most 258 characters."});
+        finding.problem = "The registered folder " + folder +
+                          " can be entered, but its full path is longer than the 259 bytes "
+                          "LAUNCH.EXE reads back, or its drive entry cannot be set.";
+        finding.todo = LongestFolderAdvice;
     }
+    d.findings.push_back(finding);
 }
 
 // The store's copy that this run read in place of the machine's value, if any.
@@ -443,9 +529,10 @@ void StoreFindings(Diagnosis &d) {
              "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
                  Readable(FolderText(place.read)) +
                  ": LAUNCH.EXE run without elevation reads it instead of the machine's value.",
-             "As that user, delete the copy so that the machine's value shows through: reg "
-             "delete \"" +
-                 place.name + "\" /f"});
+             "As that user, in a command prompt that is not elevated, delete the copy, so that "
+             "LAUNCH.EXE reads the machine's value:",
+             {"reg delete " + CommandArgument(place.name) + " /v AppPath /f" +
+              (d.machine.windows64 ? " /reg:64" : "")}});
     }
 }
 

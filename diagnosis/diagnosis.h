@@ -63,7 +63,10 @@ struct Elevation {
 // what to do about it.
 struct Finding {
     bool blocks = false; // LAUNCH.EXE does not start the product's program because of it
-    std::string problem, todo;
+    std::string problem = {}, todo = {};
+    // Whole command lines that carry out the To do, each shown on a line of its own, so that a
+    // person can paste it into a command prompt as it stands.
+    std::vector<std::string> commands = {};
 };
 
 struct Diagnosis {

@@ -297,6 +297,10 @@ std::string ReportText(const Diagnosis &d) {
     for (const Finding &finding : d.findings) {
         text += (finding.blocks ? "Problem: " : "Note: ") + finding.problem + "\n";
         text += "To do: " + finding.todo + "\n";
+        // Each command alone on its line, so that a person can copy the line whole.
+        for (const std::string &command : finding.commands) {
+            text += command + "\n";
+        }
     }
     text += "\n" + DecisionLines(d) + "\n";
     text += "The registry value\n";

@@ -104,6 +104,11 @@ void SetStringValue(Hive hive, const std::string &keyPath, const std::string &na
     SetValue(hive, keyPath, name, REG_SZ, bytes);
 }
 
+bool DeleteValue(Hive hive, const std::string &keyPath, const std::string &name) {
+    auto key = KeysOf(hive).find(KeyPath(keyPath));
+    return key != KeysOf(hive).end() && key->second.erase(name) != 0;
+}
+
 bool Virtualized() {
     const WindowsState &windows = M().windows;
     return windows.enableLua.value_or(1) != 0 && !windows.elevated;

@@ -117,6 +117,8 @@ void SetValue(Hive hive, const std::string &keyPath, const std::string &name, DW
               const std::vector<std::uint8_t> &bytes);
 void SetStringValue(Hive hive, const std::string &keyPath, const std::string &name,
                     const std::string &text);
+// Removes a value, as reg delete /v does: false when it is not there.
+bool DeleteValue(Hive hive, const std::string &keyPath, const std::string &name);
 
 // A file holding these bytes (AddFile without them makes an empty one).
 void AddFile(const std::string &path, const std::vector<std::uint8_t> &bytes);

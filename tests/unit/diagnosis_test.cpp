@@ -158,7 +158,11 @@ class Diagnosis : public ::testing::Test {
 
     static bool Says(const diag::Diagnosis &d, const std::string &text, bool blocks = true) {
         return std::any_of(d.findings.begin(), d.findings.end(), [&](const diag::Finding &f) {
-            return f.blocks == blocks && (f.problem + " " + f.todo).find(text) != std::string::npos;
+            std::string words = f.problem + " " + f.todo;
+            for (const std::string &command : f.commands) {
+                words += "\n" + command;
+            }
+            return f.blocks == blocks && words.find(text) != std::string::npos;
         });
     }
 };
@@ -307,9 +311,9 @@ TEST_F(Diagnosis, ValueOnlyInTheOtherViewIsNamedWithTheFix) {
     EXPECT_EQ(d.outcome, diag::Outcome::Setup);
     ASSERT_FALSE(d.findings.empty());
     EXPECT_NE(d.findings[0].problem.find("only in the 64-bit registry view"), std::string::npos);
-    EXPECT_NE(d.findings[0].todo.find("reg add \"HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\" "
-                                      "/v AppPath /t REG_SZ /d \"E:\\PROD\\X\" /f /reg:32"),
-              std::string::npos);
+    EXPECT_EQ(d.findings[0].commands,
+              std::vector<std::string>{"reg add \"HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\" "
+                                       "/v AppPath /t REG_SZ /d \"E:\\PROD\\X\" /f /reg:32"});
     EXPECT_TRUE(Says(d, "No SETUP1\\SETUP.EXE is found"));
 
     // 32-bit Windows has one view: nothing else to read, the product is simply not registered.
@@ -319,11 +323,231 @@ TEST_F(Diagnosis, ValueOnlyInTheOtherViewIsNamedWithTheFix) {
     EXPECT_NE(d.findings[0].problem.find("is not registered"), std::string::npos);
 }
 
+// A command line split into arguments as the C runtime splits it ("Parsing C Command-Line
+// Arguments"), which reg.exe does: blanks separate, quotes group; 2n backslashes before a quote
+// are n backslashes and the quote groups, 2n+1 are n and a literal quote.
+std::vector<std::string> RuntimeArguments(const std::string &line) {
+    std::vector<std::string> arguments;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+            at++;
+        }
+        if (at == line.size()) {
+            break;
+        }
+        std::string argument;
+        bool quoted = false;
+        while (at < line.size() && (quoted || (line[at] != ' ' && line[at] != '\t'))) {
+            std::size_t backslashes = 0;
+            while (at < line.size() && line[at] == '\\') {
+                backslashes++;
+                at++;
+            }
+            if (at < line.size() && line[at] == '"') {
+                argument.append(backslashes / 2, '\\');
+                if (backslashes % 2) {
+                    argument += '"';
+                } else {
+                    quoted = !quoted;
+                }
+                at++;
+            } else {
+                argument.append(backslashes, '\\');
+                if (at < line.size() && (quoted || (line[at] != ' ' && line[at] != '\t'))) {
+                    argument += line[at++];
+                }
+            }
+        }
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+// Whether cmd.exe hands the line to the program as it stands: it replaces %NAME% (and !NAME!
+// with delayed expansion) anywhere, and takes &, |, <, >, ^ and parentheses outside quotes as its
+// own.
+bool CommandPromptKeeps(const std::string &line) {
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '%' || c == '!' ||
+                   (!quoted && std::string("&|<>^()").find(c) != std::string::npos)) {
+            return false;
+        }
+    }
+    return !quoted;
+}
+
+// reg.exe's add and delete of one value, on the simulated machine: "" when done, else why not.
+// HKLM is the launcher's 32-bit view with /reg:32 (or on 32-bit Windows), the other view with
+// /reg:64 or no view named (a 64-bit command prompt runs the 64-bit reg.exe).
+std::string RunReg(const std::vector<std::string> &arguments) {
+    if (arguments.size() < 3 || arguments[0] != "reg" ||
+        (arguments[1] != "add" && arguments[1] != "delete")) {
+        return "not a reg add or reg delete";
+    }
+    std::string key = arguments[2];
+    std::optional<std::string> name, data, view;
+    std::string type = "REG_SZ";
+    bool force = false;
+    for (std::size_t i = 3; i < arguments.size(); i++) {
+        const std::string &option = arguments[i];
+        bool last = i + 1 == arguments.size();
+        if (option == "/v" && !last) {
+            name = arguments[++i];
+        } else if (option == "/t" && !last) {
+            type = arguments[++i];
+        } else if (option == "/d" && !last) {
+            data = arguments[++i];
+        } else if (option == "/f") {
+            force = true;
+        } else if (option == "/reg:32" || option == "/reg:64") {
+            view = option;
+        } else {
+            return "reg refuses the argument [" + option + "]";
+        }
+    }
+    if (!name || !force || type != "REG_SZ" || (arguments[1] == "add") != data.has_value()) {
+        return "incomplete";
+    }
+    sim::Hive hive;
+    if (key.rfind("HKLM\\", 0) == 0) {
+        bool own = !sim::GetWindowsState().windows64 || view == "/reg:32";
+        hive = own ? sim::Hive::Machine : sim::Hive::MachineOtherView;
+    } else if (key.rfind("HKCU\\", 0) == 0) {
+        hive = sim::Hive::CurrentUser;
+    } else {
+        return "an unknown root key";
+    }
+    key = key.substr(5);
+    if (arguments[1] == "add") {
+        sim::SetStringValue(hive, key, *name, *data);
+        return "";
+    }
+    return sim::DeleteValue(hive, key, *name) ? "" : "no such value";
+}
+
+// Every command LAUNCHCK prints stands on a line of its own, reaches reg.exe unchanged through
+// a command prompt, and, run there, mends what it names: LAUNCHCK then finds nothing in the way
+// and the launcher starts the product's program.
+TEST_F(Diagnosis, PastedCommandsMendWhatTheyName) {
+    const std::string missing = "E:\\GONE";
+    struct Case {
+        const char *name;
+        bool windows64;
+        std::optional<std::string> ownView, otherView, store; // AppPath in each place
+        std::string programFolder;                            // where QUARLO.EXE lies
+        const char *command;                                  // the line expected, "" for none
+        const char *program;                                  // what starts afterwards
+    } cases[] = {
+        {"only in the other view, with a trailing backslash", true, std::nullopt, "E:\\Quarlo64\\",
+         std::nullopt, "E:\\Quarlo64",
+         "reg add \"HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\" /v AppPath /t REG_SZ /d "
+         "\"E:\\Quarlo64\\\\\" /f /reg:32",
+         "E:\\Quarlo64\\QUARLO.EXE"},
+        {"only in the other view, a drive root", true, std::nullopt, "E:\\", std::nullopt, "E:\\",
+         "reg add \"HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\" /v AppPath /t REG_SZ /d "
+         "\"E:\\\\\" /f /reg:32",
+         "E:\\QUARLO.EXE"},
+        {"only in the other view, blanks, an ampersand and a caret", true, std::nullopt,
+         "E:\\Talvox & Co\\Quarlo ^2", std::nullopt, "E:\\Talvox & Co\\Quarlo ^2", nullptr,
+         "E:\\Talvox & Co\\Quarlo ^2\\QUARLO.EXE"},
+        {"folder missing, the program beside LAUNCH.EXE", true, missing, std::nullopt, std::nullopt,
+         "C:\\LAUNCHER",
+         "reg add \"HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\" /v AppPath /t REG_SZ /d "
+         "\"C:\\LAUNCHER\" /f /reg:32",
+         "C:\\LAUNCHER\\QUARLO.EXE"},
+        {"folder missing on 32-bit Windows: one view, none named", false, missing, std::nullopt,
+         std::nullopt, "C:\\LAUNCHER",
+         "reg add \"HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\" /v AppPath /t REG_SZ /d "
+         "\"C:\\LAUNCHER\" /f",
+         "C:\\LAUNCHER\\QUARLO.EXE"},
+        {"folder missing, the other view names the right one", true, missing, "E:\\PROD\\X\\",
+         std::nullopt, "E:\\PROD\\X", nullptr, "E:\\PROD\\X\\QUARLO.EXE"},
+        {"folder missing, the program nowhere", true, missing, std::nullopt, std::nullopt, "", "",
+         nullptr},
+        {"a stale copy in the virtual store", true, "E:\\PROD\\X", std::nullopt, "E:\\OLD",
+         "E:\\PROD\\X",
+         "reg delete \"HKCU\\Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\"
+         "Talvox\\Ombrik\\Quarlo\\1.000\" /v AppPath /f /reg:64",
+         "E:\\PROD\\X\\QUARLO.EXE"},
+        {"a percent sign, which a command prompt replaces: no command", true, std::nullopt,
+         "E:\\100%\\", std::nullopt, "E:\\100%", "", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        sim::SetWindowsState({.windows64 = c.windows64,
+                              .nativeMachine = static_cast<std::uint16_t>(
+                                  c.windows64 ? diag::MachineAmd64 : diag::MachineI386)});
+        if (c.ownView) {
+            Register(*c.ownView);
+        }
+        if (c.otherView) {
+            sim::SetStringValue(sim::Hive::MachineOtherView, ProductKeyText, "AppPath",
+                                *c.otherView);
+        }
+        if (c.store) {
+            Register(*c.store, sim::Hive::CurrentUser);
+        }
+        if (!c.programFolder.empty()) {
+            std::string folder = c.programFolder;
+            sim::AddFile(folder + (folder.back() == '\\' ? "" : "\\") + "QUARLO.EXE",
+                         Build(Image{}));
+        }
+        diag::Diagnosis d = Run();
+        ASSERT_EQ(diag::ExitCode(d), 1);
+        std::vector<std::string> commands;
+        for (const diag::Finding &finding : d.findings) {
+            commands.insert(commands.end(), finding.commands.begin(), finding.commands.end());
+        }
+        // The words before the facts: labelled lines, and each command alone on its line.
+        std::vector<std::string> lines = Lines(diag::ReportText(d));
+        for (const std::string &line : lines) {
+            if (line.empty()) {
+                break;
+            }
+            bool labelled = false;
+            for (const char *label : {"Result: ", "Problem: ", "Note: ", "To do: "}) {
+                labelled = labelled || line.rfind(label, 0) == 0;
+            }
+            EXPECT_TRUE(labelled || std::count(commands.begin(), commands.end(), line) == 1)
+                << "a line that is neither a finding nor a command: " << line;
+        }
+        for (const std::string &command : commands) {
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), command), 1) << command;
+        }
+        if (c.command) {
+            EXPECT_EQ(commands, (*c.command ? std::vector<std::string>{c.command}
+                                            : std::vector<std::string>{}));
+        }
+        if (!c.program) {
+            continue;
+        }
+        ASSERT_FALSE(commands.empty());
+        for (const std::string &command : commands) {
+            EXPECT_TRUE(CommandPromptKeeps(command)) << command;
+            EXPECT_EQ(RunReg(RuntimeArguments(command)), "") << command;
+        }
+        d = Run("", true);
+        EXPECT_EQ(diag::ExitCode(d), 0);
+        EXPECT_TRUE(std::none_of(d.findings.begin(), d.findings.end(),
+                                 [](const diag::Finding &finding) { return finding.blocks; }))
+            << d.findings.front().problem;
+        ASSERT_EQ(sim::Starts().size(), 1u);
+        EXPECT_EQ(sim::Starts()[0].resolvedProgram, c.program);
+    }
+    // The percent sign's advice names the value in words instead.
+    EXPECT_NE(diag::ReportText(Run()).find("write it with regedit"), std::string::npos);
+}
+
 TEST_F(Diagnosis, VirtualStoreCopyIsReadFirstUnlessElevated) {
     Register("E:\\PROD\\X");
     sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", Build(Image{}));
     Register("E:\\OLD", sim::Hive::CurrentUser);
-    const std::string fix = "reg delete \"HKCU\\" + StoreKey + "\" /f";
+    const std::string fix = "reg delete \"HKCU\\" + StoreKey + "\" /v AppPath /f /reg:64";
 
     // Not elevated, as a double-click: the store's stale folder, and the box.
     diag::Diagnosis d = Run();
