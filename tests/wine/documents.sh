@@ -28,21 +28,15 @@ mapfile -t -O 0 commands < <(awk '/^ *```bat *$/ {inside = 1; next} inside && /^
 mapfile -t -O ${#commands[@]} commands < <(grep -E '^  (kit\.exe|LAUNCHCK\.EXE)( [-/].*)?$' \
     "$source/kit/README.TXT" | sed 's/^ *//')
 
-failures=0 passes=0
-check() { # check WHAT CONDITION...
-    if "${@:2}"; then
-        echo "ok   $1"
-        passes=$((passes + 1))
-    else
-        echo "FAIL $1"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=tests/lib/check.sh
+source "$(dirname "$0")/../lib/check.sh"
 check "the documents show commands (${#commands[@]})" test ${#commands[@]} -ge 5
 
 lines=("@echo off" "cd /d $top")
 for i in "${!commands[@]}"; do
     line=${commands[$i]}
+    # The hosted runners' script runs whole in wine.windows-check, in the same form.
+    [[ ${line%% *} == windows-check.cmd ]] && continue
     [[ ${line%% *} == kit.exe ]] && line+=" --help"
     # The output's redirection first, so that the command's own line ends as the document has it.
     lines+=(">\"$top\\out-$i.txt\" $line" ">>\"$top\\out-$i.txt\" echo exit=%ERRORLEVEL%")
@@ -75,6 +69,10 @@ for i in "${!commands[@]}"; do
             check "[$line]: the argument tail is [$tail]" grep -qxF "  Argument tail:     [$tail]" <<<"$result"
         fi
         ;;
+    windows-check.cmd)
+        check "[$line]: the form wine.windows-check runs, a release folder and nothing else" \
+            grep -qE '^windows-check\.cmd [A-Za-z]:\\[^ ]+$' <<<"$line"
+        ;;
     *)
         check "[$line]: a program this test knows" false
         ;;
@@ -83,5 +81,4 @@ for i in "${!commands[@]}"; do
         sed 's/^/    /' <<<"$result" | head -n 5
     fi
 done
-echo "$passes passed, $failures failed"
-[[ $failures == 0 ]]
+checks_done
