@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace diag {
 namespace {
@@ -536,6 +537,161 @@ void StoreFindings(Diagnosis &d) {
     }
 }
 
+// Whether a compatibility layer's text ("~ RUNASADMIN WIN7RTM") holds this layer.
+bool HasLayer(const std::string &layers, const std::string &layer) {
+    std::istringstream words(layers);
+    std::string word;
+    while (words >> word) {
+        if (Lower(word) == Lower(layer)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What Windows keeps beside the program file that can stop a start with nothing shown: a
+// debugger set for the program's name, a compatibility layer, application control, the mark of
+// the web. Each is named with where it was found; a Problem where it decides the start.
+void PolicyFindings(Diagnosis &d) {
+    bool starts = !d.search.found.empty() && d.cannotRun.empty();
+    std::string starting = starts ? Lower(FileNameOf(d.search.found)) : "";
+    // "Image File Execution Options": a Debugger value makes Windows start the debugger, with
+    // the program's command line, in its place. Which view Windows reads for a 32-bit program
+    // is not documented on a page found, so both are read.
+    const std::string options =
+        "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\";
+    for (const char *name : {"QUARLO.EXE", "EDITOR.EXE", "SETUP.EXE"}) {
+        for (Registry where : {Registry::OwnView, Registry::OtherView}) {
+            if (where == Registry::OtherView && !d.machine.windows64) {
+                continue;
+            }
+            ValueRead debugger = ReadRegistryValue(where, options + name, "Debugger");
+            if (!debugger.Found()) {
+                continue;
+            }
+            bool own = where == Registry::OwnView;
+            std::string view = own ? OwnViewName(d.machine) : OtherViewName(d.machine);
+            std::string key = "HKLM\\" + options + name;
+            bool decides = starting == Lower(name);
+            d.findings.push_back(
+                {decides,
+                 "A Debugger is set for " + std::string(name) + " in " + key +
+                     (d.machine.windows64 ? " (" + view + " view)" : "") + ": Windows starts " +
+                     Readable(FolderText(debugger)) + " in its place" +
+                     (decides ? ", so the product's program does not start as itself."
+                              : " whenever a program starts it."),
+                 "If nobody set it on purpose (a debugger, or a tool that blocks programs), "
+                 "remove it in a command prompt run as administrator:",
+                 {"reg delete " + CommandArgument(key) + " /v Debugger /f" +
+                  (d.machine.windows64
+                       ? std::string(" /reg:") + (own == d.machine.process64 ? "64" : "32")
+                       : "")}});
+        }
+    }
+    // Compatibility layers, per user and for the machine, by the program's full path
+    // ("AppCompatFlags\\Layers"): RUNASADMIN makes every start ask for elevation, which a
+    // launcher that is not elevated cannot give (error 740).
+    const std::string layersKey =
+        "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+    std::vector<std::pair<std::string, bool>> programs = {{d.launcher, false}};
+    if (starts) {
+        programs.emplace_back(d.search.found, true);
+    }
+    for (const auto &[path, isProgram] : programs) {
+        for (Registry where : {Registry::User, Registry::OwnView, Registry::OtherView}) {
+            if (where == Registry::OtherView && !d.machine.windows64) {
+                continue;
+            }
+            ValueRead layers = ReadRegistryValue(where, layersKey, path);
+            if (!layers.Found()) {
+                continue;
+            }
+            std::string text = FolderText(layers);
+            bool admin = HasLayer(text, "RUNASADMIN");
+            std::string key = (where == Registry::User ? "HKCU\\" : "HKLM\\") + layersKey;
+            std::string view = where == Registry::User || !d.machine.windows64       ? ""
+                               : (where == Registry::OwnView) == d.machine.process64 ? " /reg:64"
+                                                                                     : " /reg:32";
+            d.findings.push_back(
+                {isProgram && admin && !d.machine.elevated,
+                 "Windows runs " + Readable(path) + " with the compatibility settings \"" +
+                     Readable(text) + "\" (" + key +
+                     (view.empty()
+                          ? ""
+                          : ", " + std::string(view == " /reg:64" ? "64" : "32") + "-bit view") +
+                     ")" +
+                     (!admin ? "."
+                      : isProgram
+                          ? ": \"Run as administrator\", which LAUNCH.EXE run without elevation "
+                            "cannot give, so the start fails with error 740 and nothing is shown."
+                          : ": a double-click of LAUNCH.EXE asks for elevation, and what it starts "
+                            "then runs elevated."),
+                 "Unless they are wanted, clear them: the file's Properties, Compatibility tab "
+                 "(\"Change settings for all users\" for the machine's), or:",
+                 {"reg delete " + CommandArgument(key) + " /v " + CommandArgument(Readable(path)) +
+                  " /f" + view}});
+        }
+    }
+    // Application control. A program that Software Restriction Policies or AppLocker do not
+    // allow fails to start with error 1260; Smart App Control refuses programs it does not know
+    // (errors 4551 and 577). Whether they allow this program is not read here: only that they
+    // are set.
+    ValueRead safer = ReadRegistryValue(
+        Registry::OwnView, "SOFTWARE\\Policies\\Microsoft\\Windows\\Safer\\CodeIdentifiers",
+        "DefaultLevel");
+    if (safer.Found() && safer.bytes.size() == 4 &&
+        std::all_of(safer.bytes.begin(), safer.bytes.end(),
+                    [](std::uint8_t b) { return b == 0; })) {
+        d.findings.push_back(
+            {false,
+             "Software Restriction Policies disallow programs by default "
+             "(HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\Safer\\CodeIdentifiers, DefaultLevel "
+             "0): a "
+             "program outside the paths they allow fails with error 1260 and nothing is shown.",
+             "Ask the machine's administrator to allow the product's folder and LAUNCH.EXE's."});
+    }
+    if (ReadRegistryValue(Registry::OwnView, "SOFTWARE\\Policies\\Microsoft\\Windows\\SrpV2\\Exe",
+                          "")
+            .openStatus == ERROR_SUCCESS) {
+        d.findings.push_back(
+            {false,
+             "AppLocker has rules for programs "
+             "(HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\SrpV2\\Exe): "
+             "where they are enforced, a program they do not allow fails with error 1260.",
+             "Ask the machine's administrator whether the rules allow LAUNCH.EXE and the "
+             "product's programs."});
+    }
+    ValueRead smart =
+        ReadRegistryValue(Registry::OwnView, "SYSTEM\\CurrentControlSet\\Control\\CI\\Policy",
+                          "VerifiedAndReputablePolicyState");
+    if (smart.Found() && smart.bytes.size() == 4 && smart.bytes[0] == 1) {
+        d.findings.push_back(
+            {false,
+             "Smart App Control is on (HKLM\\SYSTEM\\CurrentControlSet\\Control\\CI\\Policy, "
+             "VerifiedAndReputablePolicyState 1): a program that is neither signed by a trusted "
+             "publisher nor known to Microsoft is refused (errors 4551 and 577).",
+             "Use a signed release of LAUNCH.EXE and the product."});
+    }
+    // The mark of the web on LAUNCH.EXE itself: a double-click of a program marked as from the
+    // Internet shows the shell's security prompt first, and SmartScreen may block it.
+    if (auto zone = ReadFileBytes(d.launcher + ":Zone.Identifier", 0, 4096)) {
+        std::string text(zone->begin(), zone->end());
+        std::size_t at = text.find("ZoneId=");
+        int zoneId = at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 7);
+        if (zoneId >= 3) {
+            d.findings.push_back(
+                {false,
+                 "LAUNCH.EXE is marked as downloaded from the " +
+                     std::string(zoneId == 3 ? "Internet" : "untrusted zone") +
+                     " (ZoneId=" + std::to_string(zoneId) +
+                     " in its Zone.Identifier stream): a double-click shows a security warning "
+                     "first, and SmartScreen may block it.",
+                 "If the file is the one you meant to install, unblock it: its Properties, tick "
+                 "\"Unblock\", OK."});
+        }
+    }
+}
+
 void OtherFindings(Diagnosis &d) {
     if (d.other && d.other->read.Found() && d.value.read.Found() &&
         d.other->read.bytes != d.value.read.bytes) {
@@ -697,6 +853,7 @@ Diagnosis Diagnose(const Request &request) {
     } else {
         StoreFindings(d);
     }
+    PolicyFindings(d);
     OtherFindings(d);
     std::stable_partition(d.findings.begin(), d.findings.end(),
                           [](const Finding &finding) { return finding.blocks; });

@@ -543,6 +543,96 @@ TEST_F(Diagnosis, PastedCommandsMendWhatTheyName) {
     EXPECT_NE(diag::ReportText(Run()).find("write it with regedit"), std::string::npos);
 }
 
+// What Windows keeps beside the program that stops a start with nothing shown: each is named
+// where it was found; a Problem only where it decides this start; and the printed command,
+// pasted, clears it.
+TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
+    const std::string options =
+        "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\";
+    const std::string layers =
+        "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+    const std::string program = "E:\\PROD\\X\\QUARLO.EXE";
+    struct Case {
+        const char *name;
+        sim::Hive hive;
+        std::string key, value, data;
+        bool elevated;
+        const char *says;
+        bool blocks;
+        const char *command; // the line printed to clear it, "" for none
+    } cases[] = {
+        {"a debugger for the program, this view", sim::Hive::Machine, options + "QUARLO.EXE",
+         "Debugger", "C:\\Tools\\block.exe", false, "A Debugger is set for QUARLO.EXE", true,
+         "reg delete \"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
+         "Execution Options\\QUARLO.EXE\" /v Debugger /f /reg:32"},
+        {"a debugger for the program, the other view", sim::Hive::MachineOtherView,
+         options + "QUARLO.EXE", "Debugger", "vsjitdebugger.exe", false, "(64-bit view)", true,
+         "reg delete \"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
+         "Execution Options\\QUARLO.EXE\" /v Debugger /f /reg:64"},
+        {"a debugger for the editor, not started now", sim::Hive::Machine, options + "EDITOR.EXE",
+         "Debugger", "x.exe", false, "A Debugger is set for EDITOR.EXE", false, nullptr},
+        {"run as administrator for the program", sim::Hive::CurrentUser, layers, program,
+         "~ RUNASADMIN", false, "error 740", true,
+         "reg delete \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\"
+         "Layers\" /v \"E:\\PROD\\X\\QUARLO.EXE\" /f"},
+        {"run as administrator, LAUNCHCK elevated", sim::Hive::CurrentUser, layers, program,
+         "~ RUNASADMIN", true, "error 740", false, nullptr},
+        {"another compatibility mode", sim::Hive::CurrentUser, layers, program, "~ WIN7RTM", false,
+         "compatibility settings \"~ WIN7RTM\"", false, nullptr},
+        {"run as administrator for LAUNCH.EXE", sim::Hive::CurrentUser, layers, Launcher,
+         "RUNASADMIN", false, "a double-click of LAUNCH.EXE asks for elevation", false, nullptr},
+        {"Software Restriction Policies", sim::Hive::Machine,
+         "SOFTWARE\\Policies\\Microsoft\\Windows\\Safer\\CodeIdentifiers", "DefaultLevel", "",
+         false, "error 1260", false, ""},
+        {"AppLocker", sim::Hive::Machine, "SOFTWARE\\Policies\\Microsoft\\Windows\\SrpV2\\Exe", "x",
+         "y", false, "AppLocker has rules", false, ""},
+        {"Smart App Control", sim::Hive::Machine, "SYSTEM\\CurrentControlSet\\Control\\CI\\Policy",
+         "VerifiedAndReputablePolicyState", "", false, "Smart App Control is on", false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        sim::SetWindowsState({.administrator = c.elevated, .elevated = c.elevated});
+        Register("E:\\PROD\\X");
+        sim::AddFile(program, Build(Image{}));
+        if (c.data.empty()) { // a number: 0 for the policy's "disallowed", 1 for "on"
+            std::uint8_t on = c.value == "DefaultLevel" ? 0 : 1;
+            sim::SetValue(c.hive, c.key, c.value, REG_DWORD, {on, 0, 0, 0});
+        } else {
+            sim::SetStringValue(c.hive, c.key, c.value, c.data);
+        }
+        diag::Diagnosis d = Run();
+        EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
+        EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0);
+        if (!c.command) {
+            continue;
+        }
+        std::vector<std::string> commands;
+        for (const diag::Finding &finding : d.findings) {
+            commands.insert(commands.end(), finding.commands.begin(), finding.commands.end());
+        }
+        EXPECT_EQ(commands,
+                  (*c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{}));
+        for (const std::string &command : commands) {
+            EXPECT_TRUE(CommandPromptKeeps(command)) << command;
+            EXPECT_EQ(RunReg(RuntimeArguments(command)), "") << command;
+        }
+        if (!commands.empty()) {
+            EXPECT_FALSE(Says(Run(), c.says, c.blocks)) << "still there after the command";
+        }
+    }
+    // LAUNCH.EXE downloaded from the Internet.
+    SetUp();
+    Register("E:\\PROD\\X");
+    sim::AddFile(program, Build(Image{}));
+    std::string zone = "[ZoneTransfer]\r\nZoneId=3\r\n";
+    sim::AddFile(std::string(Launcher) + ":Zone.Identifier", {zone.begin(), zone.end()});
+    diag::Diagnosis d = Run();
+    EXPECT_TRUE(Says(d, "marked as downloaded from the Internet (ZoneId=3", false))
+        << diag::ReportText(d);
+    EXPECT_EQ(diag::ExitCode(d), 0);
+}
+
 TEST_F(Diagnosis, VirtualStoreCopyIsReadFirstUnlessElevated) {
     Register("E:\\PROD\\X");
     sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", Build(Image{}));
