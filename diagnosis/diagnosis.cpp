@@ -457,11 +457,19 @@ void StartFindings(Diagnosis &d) {
                  " from LAUNCH.EXE run without elevation (error 740, the requested operation "
                  "requires elevation), and LAUNCH.EXE shows nothing: " +
                  d.elevation.why + ".",
-             setup ? "Start " + name +
-                         " by hand with \"Run as administrator\". The lasting fix is a manifest "
-                         "in it with a requestedExecutionLevel (see the README, Deploying)."
-                   : "For now, start LAUNCH.EXE with \"Run as administrator\". The lasting fix "
-                     "is a program whose manifest asks for asInvoker."});
+             // A manifest that asks for elevation asks on purpose: no manifest change is the fix.
+             !d.file->executionLevel.empty()
+                 ? "Its manifest asks for elevation on purpose, and LAUNCH.EXE's start cannot "
+                   "give it: start " +
+                       (setup ? name : std::string("LAUNCH.EXE")) +
+                       " with \"Run as administrator\" (a double-click of " + name +
+                       " itself asks for it)."
+             : setup ? "Start " + name +
+                           " by hand with \"Run as administrator\". The lasting fix is a "
+                           "manifest in it with a requestedExecutionLevel (see the README, "
+                           "Deploying)."
+                     : "For now, start LAUNCH.EXE with \"Run as administrator\". The lasting "
+                       "fix is a program whose manifest asks for asInvoker."});
     }
     if (!setup && Lower(FolderOf(search.found)) != Lower(d.decision.start->currentDirectory)) {
         d.findings.push_back(

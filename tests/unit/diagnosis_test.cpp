@@ -786,6 +786,16 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
         EXPECT_EQ(d.elevation.refusedDoubleClick, c.refusedDoubleClick) << c.name;
         EXPECT_EQ(d.program, c.refusedHere ? "" : path) << c.name;
         EXPECT_EQ(Says(d, "error 740"), c.refusedHere || c.refusedDoubleClick) << c.name;
+        // A manifest that asks for elevation is no missing requestedExecutionLevel.
+        if (c.refusedHere || c.refusedDoubleClick) {
+            bool asks = d.file && !d.file->executionLevel.empty();
+            EXPECT_EQ(Says(d, "asks for elevation on purpose"), asks) << c.name;
+            if (asks) {
+                EXPECT_FALSE(Says(d, "manifest in it with a requestedExecutionLevel") ||
+                             Says(d, "manifest asks for asInvoker"))
+                    << c.name;
+            }
+        }
     }
 }
 
