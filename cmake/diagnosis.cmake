@@ -61,7 +61,9 @@ else()
     # program cannot hold two builds of the launcher's functions.
     add_library(diagnosis STATIC ${DIAGNOSIS_SOURCES} $<TARGET_OBJECTS:diagnosis_launcher>
         platform/simulated/diagnosis_access.cpp)
-    target_include_directories(diagnosis PUBLIC diagnosis launcher platform platform/simulated)
+    # kit/ last, for its pure uac_settings.h only: the simulated machine's machine.h comes first.
+    target_include_directories(diagnosis PUBLIC diagnosis launcher platform platform/simulated
+        kit)
     target_compile_options(diagnosis PRIVATE ${TEST_WARNINGS})
     target_compile_options(diagnosis_launcher PRIVATE -ftrivial-auto-var-init=pattern)
     add_executable(diagnosis_tests tests/unit/diagnosis_test.cpp)

@@ -2,6 +2,7 @@
 #include "diagnosis.h"
 
 #include "launcher.h"
+#include "uac_settings.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -91,15 +92,7 @@ unsigned long BuildNumber(const std::string &version) {
 }
 
 bool UacOn(const WindowsFacts &machine) {
-    return machine.wine.empty() && machine.enableLua != "0";
-}
-
-// "User Account Control settings and configuration": EnableInstallerDetection 1 is on; not set,
-// its tables give the setting enabled by default on the Home edition only.
-bool InstallerDetectionOn(const WindowsFacts &machine) {
-    return machine.enableInstallerDetection == "1" ||
-           (machine.enableInstallerDetection == "(none)" &&
-            machine.version.find("Home") != std::string::npos);
+    return machine.wine.empty() && kit::Uac(machine.enableLua) == kit::Setting::On;
 }
 
 // Why Windows cannot run this file as a program here, or "" when it can ("PE Format").
@@ -167,14 +160,22 @@ Elevation ElevationFor(const ProgramFile &file, const std::string &path,
     // Installer detection looks at 32-bit processes: a .NET program for any CPU runs as a 64-bit
     // one on 64-bit Windows.
     bool x86 = ProcessMachine(file, machine.nativeMachine) == MachineI386;
-    elevation.detectionApplies = uac && InstallerDetectionOn(machine) && x86 && level.empty();
+    kit::Setting detection = kit::InstallerDetection(machine.enableInstallerDetection);
+    bool mayApply = uac && detection != kit::Setting::Off && x86 && level.empty();
+    elevation.detectionApplies = mayApply && detection == kit::Setting::On;
+    elevation.detectionUnknown = mayApply && detection == kit::Setting::Unknown;
     elevation.detectionWhy = !uac                             ? "UAC is off"
-                             : !InstallerDetectionOn(machine) ? "installer detection is off"
+                             : detection == kit::Setting::Off ? "installer detection is off"
                              : !x86           ? "it does not run as a 32-bit x86 process"
                              : !level.empty() ? "it has a requestedExecutionLevel"
                                               : "";
-    bool detected =
-        elevation.detectionApplies && (elevation.installerName || !elevation.installerText.empty());
+    bool looksLikeInstaller = elevation.installerName || !elevation.installerText.empty();
+    bool detected = elevation.detectionApplies && looksLikeInstaller;
+    // A double-click is elevated only where an elevated run has no filtered token (UAC off,
+    // the built-in Administrator).
+    bool doubleClickElevated = machine.elevated && !machine.fullAdministrator;
+    elevation.mayBeRefused =
+        elevation.detectionUnknown && looksLikeInstaller && !doubleClickElevated;
     if (uac && level == "requireAdministrator") {
         elevation.why = "its manifest asks for administrator rights (requireAdministrator)";
     } else if (uac && level == "highestAvailable") {
@@ -197,7 +198,6 @@ Elevation ElevationFor(const ProgramFile &file, const std::string &path,
     // An administrator's launcher runs with the filtered token unless started elevated; the
     // built-in Administrator and every user with UAC off get no filtered token.
     elevation.refusedHere = !machine.elevated && refused(machine.filteredAdministrator);
-    bool doubleClickElevated = machine.elevated && !machine.fullAdministrator;
     elevation.refusedDoubleClick =
         !doubleClickElevated && refused(machine.filteredAdministrator || machine.fullAdministrator);
     return elevation;
@@ -471,6 +471,27 @@ void StartFindings(Diagnosis &d) {
                      : "For now, start LAUNCH.EXE with \"Run as administrator\". The lasting "
                        "fix is a program whose manifest asks for asInvoker."});
     }
+    if (d.elevation.mayBeRefused && !d.elevation.refusedDoubleClick && !d.elevation.refusedHere) {
+        d.findings.push_back(
+            {false,
+             "Windows may refuse to start " + Readable(search.found) +
+                 " from LAUNCH.EXE run without elevation (error 740), and LAUNCH.EXE would show "
+                 "nothing: installer detection is not set on this machine "
+                 "(EnableInstallerDetection), its default is given both as on and as off (\"User "
+                 "Account Control settings and configuration\"), and where it is on it takes " +
+                 name + " for an installer (" +
+                 (d.elevation.installerName
+                      ? "its name holds \"install\", \"setup\" or "
+                        "\"update\""
+                      : "its version resource says " + d.elevation.installerText) +
+                 ") and it has no requestedExecutionLevel.",
+             setup ? "If a double-click of LAUNCH.EXE starts nothing, start " + name +
+                         " by hand with \"Run as administrator\". The lasting fix is a manifest "
+                         "in it with a requestedExecutionLevel (see the README, Deploying)."
+                   : "If a double-click of LAUNCH.EXE starts nothing, start it with \"Run as "
+                     "administrator\"; the lasting fix is a program whose manifest asks for "
+                     "asInvoker."});
+    }
     if (!setup && Lower(FolderOf(search.found)) != Lower(d.decision.start->currentDirectory)) {
         d.findings.push_back(
             {false,
@@ -528,8 +549,29 @@ const ValuePlace *ReadFromStore(const Diagnosis &d) {
 }
 
 void StoreFindings(Diagnosis &d) {
+    // With UAC or registry virtualization off, nothing reads the store ("Registry
+    // Virtualization"): a copy there is a leftover.
+    bool machineVirtualizes =
+        UacOn(d.machine) && kit::Virtualization(d.machine.enableVirtualization) == kit::Setting::On;
     for (const ValuePlace &place : d.store) {
         if (!place.read.Found()) {
+            continue;
+        }
+        if (!machineVirtualizes) {
+            d.findings.push_back(
+                {false,
+                 "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
+                     Readable(FolderText(place.read)) + "; " +
+                     (d.machine.wine.empty()
+                          ? std::string(UacOn(d.machine) ? "registry virtualization is off "
+                                                           "(EnableVirtualization 0)"
+                                                         : "UAC is off (EnableLUA 0)")
+                          : "Wine virtualizes nothing") +
+                     ", so LAUNCH.EXE does not read it.",
+                 "Nothing, unless virtualization is switched on again; then delete it as that "
+                 "user, in a command prompt that is not elevated:",
+                 {"reg delete " + CommandArgument(place.name) + " /v AppPath /f" +
+                  (d.machine.windows64 ? " /reg:64" : "")}});
             continue;
         }
         bool failed = d.outcome == Outcome::Box || d.program.empty();

@@ -56,7 +56,11 @@ struct Elevation {
     bool installerName = false;      // its name holds a keyword of installer detection
     std::string installerText;       // the version field that holds one, "Name: text"
     bool detectionApplies = false;   // installer detection would look at it
-    std::string detectionWhy;        // why it does not, "" when it does
+    // Installer detection is not set on this machine, so whether it looks at the program is
+    // unknown; and if it does, whether it takes it for an installer.
+    bool detectionUnknown = false;
+    bool mayBeRefused = false;
+    std::string detectionWhy; // why it does not, "" when it does
 };
 
 // Something that stands in the way, or that a support person should know: in plain words, with

@@ -62,8 +62,9 @@ struct WindowsFacts {
     std::uint16_t nativeMachine = 0; // IMAGE_FILE_MACHINE_* of Windows itself
     bool process64 = false;          // this process, and so the launcher it stands for
     UINT codePage = 0;
-    std::string enableLua, enableInstallerDetection; // the policy values, "(none)" when unset
-    bool administrator = false;                      // the Administrators group is in force
+    // The policy values, "(none)" when unset; kit/uac_settings.h reads them.
+    std::string enableLua, enableInstallerDetection, enableVirtualization;
+    bool administrator = false; // the Administrators group is in force
     bool elevated = false;
     bool filteredAdministrator = false; // an administrator's filtered token (not elevated)
     bool fullAdministrator = false;     // an administrator's elevated token under UAC

@@ -1,6 +1,7 @@
 // The report of a diagnosis: what LAUNCH.EXE would do and what to do about it in plain words
 // first, then the facts, then the prediction block that the test kit reads.
 #include "diagnosis.h"
+#include "uac_settings.h"
 
 #include <cstdio>
 
@@ -146,10 +147,15 @@ std::string MachineLines(const Diagnosis &d) {
                                          "elevation (\"Registry Virtualization\")"
                                        : "off for this run") +
              "\n";
-    lines += "  UAC:               EnableLUA " + m.enableLua +
-             "; installer detection: " + "EnableInstallerDetection " + m.enableInstallerDetection +
-             " (not set, \"User Account Control settings and configuration\" gives it on for "
-             "the Home edition only)\n";
+    kit::Setting detection = kit::InstallerDetection(m.enableInstallerDetection);
+    lines += "  UAC:               " + std::string(kit::SettingName(kit::Uac(m.enableLua))) +
+             " (EnableLUA " + m.enableLua +
+             "); installer detection: " + kit::SettingName(detection) +
+             " (EnableInstallerDetection " + m.enableInstallerDetection +
+             (detection == kit::Setting::Unknown
+                  ? "; not set, its default is given both as on and as off in \"User Account "
+                    "Control settings and configuration\")\n"
+                  : ")\n");
     lines += "  ANSI code page:    " + std::to_string(m.codePage) + "\n";
     lines += "  NoDefaultCurrentDirectoryInExePath: " +
              (d.noDefaultCurrentDirectory ? "set, to " + Quoted(*d.noDefaultCurrentDirectory) +
@@ -207,15 +213,17 @@ std::string FileLines(const Diagnosis &d) {
         return lines;
     }
     const Elevation &e = d.elevation;
-    lines += "  Installer detection: " +
-             std::string(e.detectionApplies
-                             ? "applies (a 32-bit program without a requestedExecutionLevel, "
-                               "UAC and detection on)"
-                             : "does not apply: " + e.detectionWhy) +
-             "; its name " + (e.installerName ? "holds" : "does not hold") +
-             " \"install\", \"setup\" or \"update\"" +
-             (e.installerText.empty() ? "" : "; its version resource has " + e.installerText) +
-             " (\"How User Account Control works\")\n";
+    lines +=
+        "  Installer detection: " +
+        std::string(e.detectionApplies
+                        ? "applies (a 32-bit program without a requestedExecutionLevel, "
+                          "UAC and detection on)"
+                    : e.detectionUnknown ? "applies if it is on, which is unknown here (not set)"
+                                         : "does not apply: " + e.detectionWhy) +
+        "; its name " + (e.installerName ? "holds" : "does not hold") +
+        " \"install\", \"setup\" or \"update\"" +
+        (e.installerText.empty() ? "" : "; its version resource has " + e.installerText) +
+        " (\"How User Account Control works\")\n";
     lines += "  Refused without elevation: " +
              (e.why.empty() ? std::string("no")
                             : std::string(e.refusedDoubleClick ? "yes, for a double-click" : "") +

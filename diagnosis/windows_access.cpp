@@ -143,6 +143,7 @@ WindowsFacts ReadWindowsFacts() {
     facts.codePage = machine.codePage;
     facts.enableLua = machine.enableLua;
     facts.enableInstallerDetection = machine.enableInstallerDetection;
+    facts.enableVirtualization = machine.enableVirtualization;
     facts.administrator = machine.administrator;
     facts.elevated = machine.elevated;
 

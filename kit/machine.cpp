@@ -155,8 +155,7 @@ MachineFacts ReadMachineFacts() {
     facts.desktop = ReadDesktop();
     facts.enableLua = MachineValue(policies, L"EnableLUA");
     facts.enableInstallerDetection = MachineValue(policies, L"EnableInstallerDetection");
-    facts.uacOn = facts.enableLua != "0";
-    facts.installerDetectionOn = facts.enableInstallerDetection == "1";
+    facts.enableVirtualization = MachineValue(policies, L"EnableVirtualization");
     facts.administrator = RunsAsAdministrator();
     facts.elevated = RunsElevated();
     return facts;

@@ -31,11 +31,10 @@ struct MachineFacts {
     std::string uiLanguage;  // "zh-CN (0x0804)"
     int dpi = 0;             // the display's scaling, 96 for 100 %
     Desktop desktop;         // where this process's windows are shown, if anywhere
-    std::string enableLua, enableInstallerDetection; // the policy values, "(none)" when unset
-    bool uacOn = false;                              // EnableLUA is not 0 ("(none)" counts as on)
-    bool installerDetectionOn = false;               // EnableInstallerDetection is 1
-    bool administrator = false;                      // the Administrators group is in force
-    bool elevated = false;                           // the token is elevated (TokenElevation)
+    // The policy values, "(none)" when unset; uac_settings.h reads them.
+    std::string enableLua, enableInstallerDetection, enableVirtualization;
+    bool administrator = false; // the Administrators group is in force
+    bool elevated = false;      // the token is elevated (TokenElevation)
 };
 
 MachineFacts ReadMachineFacts();

@@ -5,6 +5,7 @@
 #include "machine.h"
 #include "owners.h"
 #include "report.h"
+#include "uac_settings.h"
 
 #include <wincrypt.h>
 
@@ -108,13 +109,14 @@ void DescribeMachine() {
                "caption, buttons and icon are checked by the box's handle, and where the icon "
                "can only be compared as drawn, or no picture can be taken, that is said, not "
                "failed");
-    Note("UAC:               %s (EnableLUA %s); installer detection %s "
-         "(EnableInstallerDetection %s)",
-         !facts.uacOn                  ? "off"
-         : facts.enableLua == "(none)" ? "not configured"
-                                       : "on",
-         facts.enableLua.c_str(), facts.installerDetectionOn ? "on" : "off or not configured",
-         facts.enableInstallerDetection.c_str());
+    Setting detection = InstallerDetection(facts.enableInstallerDetection);
+    Note("UAC:               %s (EnableLUA %s); installer detection: %s "
+         "(EnableInstallerDetection %s%s)",
+         SettingName(Uac(facts.enableLua)), facts.enableLua.c_str(), SettingName(detection),
+         facts.enableInstallerDetection.c_str(),
+         detection == Setting::Unknown ? "; not set, its default is given both as on and as off "
+                                         "in \"User Account Control settings and configuration\""
+                                       : "");
     Note("Elevated:          %s", facts.elevated        ? "yes"
                                   : facts.administrator ? "runs with administrator rights"
                                                         : "no");

@@ -130,6 +130,7 @@ WindowsFacts ReadWindowsFacts() {
     facts.codePage = sim::M().codePage;
     facts.enableLua = policy(state.enableLua);
     facts.enableInstallerDetection = policy(state.enableInstallerDetection);
+    facts.enableVirtualization = policy(state.enableVirtualization);
     bool uac = state.enableLua.value_or(1) != 0;
     facts.elevated = state.elevated || (state.administrator && !uac);
     facts.administrator = state.administrator && facts.elevated;

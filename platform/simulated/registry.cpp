@@ -111,7 +111,8 @@ bool DeleteValue(Hive hive, const std::string &keyPath, const std::string &name)
 
 bool Virtualized() {
     const WindowsState &windows = M().windows;
-    return windows.enableLua.value_or(1) != 0 && !windows.elevated;
+    return windows.enableLua.value_or(1) != 0 && windows.enableVirtualization.value_or(1) != 0 &&
+           !windows.elevated;
 }
 
 std::string VirtualStoreKey(const std::string &keyPath) {

@@ -799,6 +799,61 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
     }
 }
 
+// Installer detection not set: its default is documented both ways, so a setup that looks like
+// an installer may be refused: said as a Note, not as a certainty either way.
+TEST_F(Diagnosis, InstallerDetectionNotSetIsUnknown) {
+    struct Case {
+        const char *name;
+        std::string manifest;
+        bool elevated;
+        bool mayBeRefused;
+    } cases[] = {
+        {"a setup without a manifest", "", false, true},
+        {"a setup with asInvoker", Manifest("asInvoker"), false, false},
+        {"LAUNCHCK elevated: a double-click is not", "", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        sim::SetWindowsState({.administrator = c.elevated, .elevated = c.elevated});
+        sim::AddFile("C:\\LAUNCHER\\SETUP1\\SETUP.EXE", Build(Image{.manifest = c.manifest}));
+        diag::Diagnosis d = Run();
+        EXPECT_FALSE(d.elevation.refusedHere);
+        EXPECT_FALSE(d.elevation.refusedDoubleClick);
+        EXPECT_EQ(Says(d, "Windows may refuse to start", false), c.mayBeRefused)
+            << diag::ReportText(d);
+        EXPECT_NE(diag::ReportText(d).find("installer detection: unknown (EnableInstallerDetection "
+                                           "(none); not set"),
+                  std::string::npos);
+    }
+}
+
+// With UAC or registry virtualization off nothing reads the virtual store: a copy there is a
+// leftover, told as a Note.
+TEST_F(Diagnosis, StoreCopyIsALeftoverWhereNothingIsVirtualized) {
+    struct Case {
+        const char *name;
+        std::optional<DWORD> lua, virtualization;
+        bool blocks;
+        const char *says;
+    } cases[] = {
+        {"virtualization on", 1, std::nullopt, true, "LAUNCH.EXE run without elevation reads it"},
+        {"EnableVirtualization 0", 1, 0, false, "registry virtualization is off"},
+        {"EnableLUA 0", 0, std::nullopt, false, "UAC is off (EnableLUA 0)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        sim::SetWindowsState({.enableLua = c.lua, .enableVirtualization = c.virtualization});
+        Register("E:\\PROD\\X");
+        Register("E:\\OLD", sim::Hive::CurrentUser);
+        sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", Build(Image{}));
+        diag::Diagnosis d = Run();
+        EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
+        EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0);
+    }
+}
+
 TEST_F(Diagnosis, TellsAProgramThisWindowsCannotRun) {
     struct Case {
         const char *name;
