@@ -575,13 +575,24 @@ void StoreFindings(Diagnosis &d) {
             continue;
         }
         bool failed = d.outcome == Outcome::Box || d.program.empty();
+        // The machine's own value, read past the store where this run is virtualized.
+        bool machineHasNone = d.own && !d.own->read.Found();
         d.findings.push_back(
             {failed || !d.machine.virtualized,
              "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
                  Readable(FolderText(place.read)) +
-                 ": LAUNCH.EXE run without elevation reads it instead of the machine's value.",
-             "As that user, in a command prompt that is not elevated, delete the copy, so that "
-             "LAUNCH.EXE reads the machine's value:",
+                 ": LAUNCH.EXE run without elevation reads it instead of the machine's value" +
+                 (machineHasNone ? ", and the machine holds none of its own (read without "
+                                   "virtualization), so the copy is all that registers the "
+                                   "product for this user."
+                  : d.own        ? " (" + Readable(FolderText(d.own->read)) + ")."
+                                 : "."),
+             machineHasNone
+                 ? "Reinstall the product as an administrator, so that the machine has the "
+                   "value; then, as that user, in a command prompt that is not elevated, delete "
+                   "the copy:"
+                 : "As that user, in a command prompt that is not elevated, delete the copy, so "
+                   "that LAUNCH.EXE reads the machine's value:",
              {"reg delete " + CommandArgument(place.name) + " /v AppPath /f" +
               (d.machine.windows64 ? " /reg:64" : "")}});
     }
@@ -854,6 +865,10 @@ Diagnosis Diagnose(const Request &request) {
     d.value = {"HKLM\\" + std::string(ProductKey) + view,
                ReadRegistryValue(Registry::OwnView, ProductKey, ValueName)};
     d.valueVerdict = Verdict(d.value.read, registered);
+    if (d.machine.virtualized) {
+        d.own = ValuePlace{d.value.name + ", without virtualization",
+                           ReadRegistryValue(Registry::Machine, ProductKey, ValueName)};
+    }
     if (d.machine.windows64) {
         d.other = ValuePlace{"HKLM\\" + std::string(ProductKey) + ", " + OtherViewName(d.machine) +
                                  " view",

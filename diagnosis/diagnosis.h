@@ -92,6 +92,7 @@ struct Diagnosis {
     // The facts behind it.
     ValuePlace value;                // where the launcher reads
     std::string valueVerdict;        // why it counts as registered or not
+    std::optional<ValuePlace> own;   // this view without virtualization, when this run has it
     std::optional<ValuePlace> other; // the other registry view, on 64-bit Windows
     std::vector<ValuePlace> store;   // the user's virtual store, both places
     PathState folderState;           // the registered folder, when the box came

@@ -17,9 +17,11 @@
 namespace diag {
 
 // Where a registry value is read. OwnView is HKEY_LOCAL_MACHINE exactly as the launcher opens it
-// (KEY_READ, no view named: this process's view, virtualized when the process is); OtherView is
-// the other view of 64-bit Windows; User is HKEY_CURRENT_USER at exactly the path given.
-enum class Registry { OwnView, OtherView, User };
+// (KEY_READ, no view named: this process's view, virtualized when the process is); Machine is
+// the same view with this process's virtualization switched off for the read, so the machine's
+// own keys without the user's virtual store; OtherView is the other view of 64-bit Windows; User
+// is HKEY_CURRENT_USER at exactly the path given.
+enum class Registry { OwnView, Machine, OtherView, User };
 
 struct ValueRead {
     LONG openStatus = ERROR_FILE_NOT_FOUND;  // of opening the key

@@ -318,6 +318,9 @@ std::string ReportText(const Diagnosis &d) {
         text += "    (this run is virtualized, as a double-click is: the value read is the copy "
                 "in the user's virtual store below)\n";
     }
+    if (d.own) {
+        text += ValueLines("  The machine's own, read without virtualization: ", *d.own);
+    }
     if (d.other) {
         text += ValueLines("  Not read by LAUNCH.EXE (\"Registry Redirector\"): ", *d.other);
     }

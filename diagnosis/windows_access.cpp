@@ -34,9 +34,38 @@ template <typename Call> std::string Filled(Call call) {
     return "";
 }
 
+// This process's registry virtualization switched off while it lives, and back on after
+// ("TOKEN_INFORMATION_CLASS": TokenVirtualizationEnabled may be set on a process's token).
+struct VirtualizationOff {
+    HANDLE token = nullptr;
+    DWORD was = 0;
+    VirtualizationOff() {
+        DWORD size = 0, off = 0;
+        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_ADJUST_DEFAULT, &token) &&
+            GetTokenInformation(token, TokenVirtualizationEnabled, &was, sizeof was, &size) &&
+            was) {
+            SetTokenInformation(token, TokenVirtualizationEnabled, &off, sizeof off);
+        }
+    }
+    ~VirtualizationOff() {
+        if (token) {
+            if (was) {
+                SetTokenInformation(token, TokenVirtualizationEnabled, &was, sizeof was);
+            }
+            CloseHandle(token);
+        }
+    }
+    VirtualizationOff(const VirtualizationOff &) = delete;
+    VirtualizationOff &operator=(const VirtualizationOff &) = delete;
+};
+
 } // namespace
 
 ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::string &name) {
+    if (where == Registry::Machine) {
+        VirtualizationOff off;
+        return ReadRegistryValue(Registry::OwnView, key, name);
+    }
     ValueRead read;
     HKEY root = where == Registry::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     // The virtual store is read at its own path in the 64-bit view, where it is not redirected.

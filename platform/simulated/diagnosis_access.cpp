@@ -33,7 +33,9 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
         return read; // 32-bit Windows has one view
     }
     const sim::KeyMap &keys =
-        sim::KeysOf(where == Registry::User ? sim::Hive::CurrentUser : sim::Hive::MachineOtherView);
+        sim::KeysOf(where == Registry::User      ? sim::Hive::CurrentUser
+                    : where == Registry::Machine ? sim::Hive::Machine
+                                                 : sim::Hive::MachineOtherView);
     auto found = keys.find(sim::KeyPath(key));
     if (found == keys.end()) {
         return read;

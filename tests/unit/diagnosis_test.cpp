@@ -645,6 +645,10 @@ TEST_F(Diagnosis, VirtualStoreCopyIsReadFirstUnlessElevated) {
     EXPECT_EQ(d.outcome, diag::Outcome::Box);
     EXPECT_TRUE(Says(d, "E:\\OLD does not exist"));
     EXPECT_TRUE(Says(d, fix));
+    // The machine's own value is read past the store, and named beside it.
+    ASSERT_TRUE(d.own);
+    EXPECT_TRUE(d.own->read.Found());
+    EXPECT_TRUE(Says(d, "instead of the machine's value (E:\\PROD\\X)"));
 
     // Elevated: the machine's value and the program, but a double-click would not get there.
     sim::SetWindowsState({.administrator = true, .elevated = true});
@@ -655,6 +659,16 @@ TEST_F(Diagnosis, VirtualStoreCopyIsReadFirstUnlessElevated) {
     EXPECT_TRUE(Says(d, fix));
     EXPECT_TRUE(Says(d, "LAUNCHCK ran elevated", false));
     EXPECT_EQ(diag::ExitCode(d), 1);
+
+    // The copy is all there is: deleting it alone would leave the product unregistered.
+    SetUp();
+    Register("E:\\PROD\\X", sim::Hive::CurrentUser);
+    sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", Build(Image{}));
+    d = Run();
+    EXPECT_EQ(d.program, "E:\\PROD\\X\\QUARLO.EXE");
+    EXPECT_TRUE(Says(d, "the machine holds none of its own", false)) << diag::ReportText(d);
+    EXPECT_TRUE(Says(d, "Reinstall the product as an administrator", false));
+    EXPECT_FALSE(Says(d, "so that LAUNCH.EXE reads the machine's value", false));
 }
 
 TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
