@@ -5,6 +5,7 @@
 #include "uac_settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -66,6 +67,19 @@ std::string Join(const std::string &folder, const std::string &name) {
         return folder + name;
     }
     return folder + "\\" + name;
+}
+
+// The drive letter a full path begins with ("Z:\\..."), or 0.
+char DriveLetterOf(const std::string &path) {
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))
+               ? static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))
+               : 0;
+}
+
+// Whether a full path lies on a drive letter mapped to a network share in this session.
+bool OnNetworkDrive(const std::string &path) {
+    char letter = DriveLetterOf(path);
+    return letter && DriveKind(std::string(1, letter) + ":\\") == DriveRemote;
 }
 
 std::string FileNameOf(const std::string &path) {
@@ -470,6 +484,15 @@ void StartFindings(Diagnosis &d) {
                            "Deploying)."
                      : "For now, start LAUNCH.EXE with \"Run as administrator\". The lasting "
                        "fix is a program whose manifest asks for asInvoker."});
+        if (!setup && OnNetworkDrive(d.installFolder)) {
+            // Drives mapped in the user's session are not seen by programs run elevated.
+            d.findings.back().todo =
+                "The install folder is on " + std::string(1, DriveLetterOf(d.installFolder)) +
+                ":, a network drive mapped in this session, which a program run as "
+                "administrator does not see: started so, LAUNCH.EXE would show the \"Launch "
+                "Error\" box. Install the product on a local drive, or use a program whose "
+                "manifest asks for asInvoker.";
+        }
     }
     if (d.elevation.mayBeRefused && !d.elevation.refusedDoubleClick && !d.elevation.refusedHere) {
         d.findings.push_back(
@@ -512,6 +535,18 @@ void FolderFindings(Diagnosis &d) {
     if (d.installFolder.empty()) {
         finding.problem = "AppPath is empty: it names no folder.";
         AddFolderFix(finding, d, reinstall);
+    } else if (!d.folderState.exists && d.machine.elevated && DriveLetterOf(d.installFolder) &&
+               DriveKind(std::string(1, DriveLetterOf(d.installFolder)) + ":\\") == DriveNoRoot) {
+        // A drive mapped in the user's session (a network drive, subst) is not seen by an
+        // elevated program: whether the folder exists for a double-click is unknown here.
+        finding.blocks = false;
+        finding.problem = std::string("The registered folder ") + folder + " is on " +
+                          DriveLetterOf(d.installFolder) +
+                          ":, which names no drive for this elevated run. A drive mapped in the "
+                          "user's session (a network drive, or subst) is not seen by programs "
+                          "run elevated, so whether it is there for a double-click is unknown.";
+        finding.todo = "Run LAUNCHCK again from a command prompt that is not elevated, as the "
+                       "user who has the problem.";
     } else if (!d.folderState.exists &&
                (d.folderState.error == ERROR_FILE_NOT_FOUND || d.folderState.error == 3)) {
         finding.problem = "The registered folder " + folder + " does not exist.";

@@ -54,6 +54,10 @@ DWORD EnterFolder(const std::string &path);
 // (NeedCurrentDirectoryForExePathA).
 bool CurrentDirectoryInSearch(const std::string &name);
 std::optional<std::string> Variable(const std::string &name);
+// What a drive root ("Z:\\") is to this process, as GetDriveType's values ("GetDriveTypeA
+// function") tell it: no drive here, a fixed disk, a network drive, and the others.
+constexpr UINT DriveNoRoot = 1, DriveFixed = 3, DriveRemote = 4;
+UINT DriveKind(const std::string &root);
 std::string SystemFolder();  // GetSystemDirectory
 std::string WindowsFolder(); // GetWindowsDirectory
 

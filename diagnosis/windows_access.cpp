@@ -61,6 +61,10 @@ struct VirtualizationOff {
 
 } // namespace
 
+UINT DriveKind(const std::string &root) {
+    return GetDriveTypeA(root.c_str());
+}
+
 ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::string &name) {
     if (where == Registry::Machine) {
         VirtualizationOff off;

@@ -5,6 +5,7 @@
 #include "machine_access.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace diag {
@@ -48,6 +49,17 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
         read.bytes = value->second.bytes;
     }
     return read;
+}
+
+UINT DriveKind(const std::string &root) {
+    const std::string &network = sim::M().windows.networkDrives;
+    if (root.size() >= 2 && root[1] == ':' &&
+        network.find(static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])))) !=
+            std::string::npos) {
+        return DriveRemote;
+    }
+    auto full = sim::Resolve(root);
+    return full && sim::FolderExists(*full) ? DriveFixed : DriveNoRoot;
 }
 
 PathState ExaminePath(const std::string &path) {

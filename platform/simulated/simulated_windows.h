@@ -134,6 +134,9 @@ struct WindowsState {
     bool administrator = false; // under UAC an administrator's processes get a filtered token
     bool elevated = false;      // the process's token is elevated
     std::string version;        // "10.0.26100", as RtlGetVersion tells it; "" for none known
+    // Drive letters mapped to network shares in the user's session ("ZY"); their folders are
+    // added as any other.
+    std::string networkDrives;
 };
 void SetWindowsState(const WindowsState &state);
 const WindowsState &GetWindowsState();

@@ -868,6 +868,32 @@ TEST_F(Diagnosis, StoreCopyIsALeftoverWhereNothingIsVirtualized) {
     }
 }
 
+// Programs run elevated do not see drives mapped in the user's session: an elevated LAUNCHCK
+// cannot tell whether the folder is there, and "Run as administrator" is no way out for a
+// product on a network drive.
+TEST_F(Diagnosis, DrivesMappedInTheUsersSession) {
+    // Elevated, Z: is no drive at all here.
+    sim::SetWindowsState({.administrator = true, .elevated = true});
+    Register("Z:\\Quarlo");
+    diag::Diagnosis d = Run();
+    EXPECT_EQ(d.outcome, diag::Outcome::Box);
+    EXPECT_TRUE(Says(d, "Z:, which names no drive for this elevated run", false))
+        << diag::ReportText(d);
+    EXPECT_FALSE(Says(d, "Reinstall"));
+    EXPECT_TRUE(Says(d, "not elevated", false));
+
+    // Not elevated, on a network drive, a program that asks for administrator rights.
+    SetUp();
+    sim::SetWindowsState({.networkDrives = "Z"});
+    Register("Z:\\Quarlo");
+    sim::AddFile("Z:\\Quarlo\\QUARLO.EXE",
+                 Build(Image{.manifest = Manifest("requireAdministrator")}));
+    d = Run();
+    EXPECT_TRUE(d.elevation.refusedHere);
+    EXPECT_TRUE(Says(d, "a network drive mapped in this session")) << diag::ReportText(d);
+    EXPECT_FALSE(Says(d, "For now, start LAUNCH.EXE with"));
+}
+
 TEST_F(Diagnosis, TellsAProgramThisWindowsCannotRun) {
     struct Case {
         const char *name;
