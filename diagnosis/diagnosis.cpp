@@ -464,6 +464,27 @@ void StartFindings(Diagnosis &d) {
                                       "Windows, or replace the damaged file."});
         return;
     }
+    if (d.executeError) {
+        d.findings.push_back(
+            {true,
+             "Windows does not let " +
+                 std::string(d.machine.elevated ? "this elevated run" : "this user") + " run " +
+                 Readable(search.found) + ": opening it to run it fails with " +
+                 ErrorText(d.executeError) + ", so the start fails and LAUNCH.EXE shows nothing.",
+             "Let users run the file: its Properties, Security, Users: Read & execute (or "
+             "repair the product, which sets it)."});
+    }
+    if (d.sideBySideError) {
+        d.findings.push_back(
+            {true,
+             "Windows cannot make the side-by-side activation context of " +
+                 Readable(search.found) + "'s manifest (" + d.file->manifestFrom +
+                 "): " + ErrorText(d.sideBySideError) +
+                 ". A start fails with that error and LAUNCH.EXE shows nothing; the Application "
+                 "event log (source SideBySide) names the assembly that is missing.",
+             "Install the runtime the product needs (the assembly the event log names), or "
+             "repair the product."});
+    }
     if (d.elevation.refusedDoubleClick || d.elevation.refusedHere) {
         d.findings.push_back(
             {true,
@@ -798,6 +819,17 @@ void OtherFindings(Diagnosis &d) {
              "Nothing, unless the product really lies there: then correct the value LAUNCH.EXE "
              "reads."});
     }
+    if (!d.machine.desktopVisible) {
+        d.findings.push_back(
+            {false,
+             "LAUNCHCK runs on " + d.machine.desktop + " in session " +
+                 std::to_string(d.machine.session) +
+                 ", a window station nobody sees (no WSF_VISIBLE): a LAUNCH.EXE started here "
+                 "shows its \"Launch Error\" box to nobody, and waits until it is closed.",
+             "Run LAUNCH.EXE, and LAUNCHCK, in the user's own session: not from a service, a "
+             "scheduled task that runs whether the user is logged on or not, or a remote "
+             "command."});
+    }
     if (!d.machine.wine.empty()) {
         d.findings.push_back({false,
                               "LAUNCHCK ran under Wine " + d.machine.wine +
@@ -935,7 +967,17 @@ Diagnosis Diagnose(const Request &request) {
                 d.elevation = ElevationFor(*d.file, d.search.found, d.machine);
             }
         }
-        if (!d.search.found.empty() && d.cannotRun.empty() && !d.elevation.refusedHere) {
+        if (!d.search.found.empty() && d.cannotRun.empty()) {
+            d.executeError = ExecuteAccess(d.search.found);
+            if (d.file->hasManifest) {
+                d.sideBySideError = ActivationContextError(
+                    d.search.found, d.file->manifestFrom.rfind("embedded", 0) == 0
+                                        ? std::string()
+                                        : d.file->manifestFrom);
+            }
+        }
+        if (!d.search.found.empty() && d.cannotRun.empty() && !d.elevation.refusedHere &&
+            !d.executeError && !d.sideBySideError) {
             d.program = d.search.found;
             d.directory = seen.currentDirectory;
         }

@@ -100,6 +100,8 @@ struct Diagnosis {
     ProgramSearch search;
     std::optional<ProgramFile> file; // the file found
     std::string cannotRun;           // why Windows cannot run it, "" when it can
+    DWORD executeError = 0;          // why this user may not run it, 0 when it may
+    DWORD sideBySideError = 0;       // why its manifest gives no activation context, 0 when it does
     Elevation elevation;
 
     // The result.

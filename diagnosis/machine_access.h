@@ -58,6 +58,14 @@ std::optional<std::string> Variable(const std::string &name);
 // function") tell it: no drive here, a fixed disk, a network drive, and the others.
 constexpr UINT DriveNoRoot = 1, DriveFixed = 3, DriveRemote = 4;
 UINT DriveKind(const std::string &root);
+// Whether this process may open a file to run it (FILE_EXECUTE): 0, or Windows' error, such as
+// ERROR_ACCESS_DENIED where the file's security lets the user read it but not run it.
+DWORD ExecuteAccess(const std::string &path);
+// Whether Windows makes an activation context of a program's manifest, as it does when it starts
+// the program ("CreateActCtxA function"): 0, or its error, such as ERROR_SXS_CANT_GEN_ACTCTX
+// (14001) for a manifest whose dependencies cannot be had. manifestFile is "" for the embedded
+// manifest (resource ID 1).
+DWORD ActivationContextError(const std::string &program, const std::string &manifestFile);
 std::string SystemFolder();  // GetSystemDirectory
 std::string WindowsFolder(); // GetWindowsDirectory
 
@@ -75,6 +83,11 @@ struct WindowsFacts {
     bool filteredAdministrator = false; // an administrator's filtered token (not elevated)
     bool fullAdministrator = false;     // an administrator's elevated token under UAC
     bool virtualized = false;           // registry virtualization is on for this process
+    // Where this process's windows are shown: its window station and desktop, whether anybody
+    // sees them (WSF_VISIBLE), and its session.
+    std::string desktop;
+    bool desktopVisible = true;
+    DWORD session = 1;
 };
 WindowsFacts ReadWindowsFacts();
 

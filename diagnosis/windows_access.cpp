@@ -61,6 +61,35 @@ struct VirtualizationOff {
 
 } // namespace
 
+DWORD ExecuteAccess(const std::string &path) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_EXECUTE | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return GetLastError();
+    }
+    CloseHandle(file);
+    return 0;
+}
+
+DWORD ActivationContextError(const std::string &program, const std::string &manifestFile) {
+    ACTCTXA context{};
+    context.cbSize = sizeof context;
+    if (manifestFile.empty()) {
+        context.lpSource = program.c_str();
+        context.lpResourceName = MAKEINTRESOURCEA(1); // CREATEPROCESS_MANIFEST_RESOURCE_ID
+        context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    } else {
+        context.lpSource = manifestFile.c_str();
+    }
+    HANDLE handle = CreateActCtxA(&context);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return GetLastError();
+    }
+    ReleaseActCtx(handle);
+    return 0;
+}
+
 UINT DriveKind(const std::string &root) {
     return GetDriveTypeA(root.c_str());
 }
@@ -179,6 +208,9 @@ WindowsFacts ReadWindowsFacts() {
     facts.enableVirtualization = machine.enableVirtualization;
     facts.administrator = machine.administrator;
     facts.elevated = machine.elevated;
+    facts.desktop = machine.desktop.name;
+    facts.desktopVisible = machine.desktop.visible;
+    facts.session = machine.desktop.session;
 
     // Windows' own machine: IsWow64Process2 (Windows 10 1511 and later) tells it also for an x86
     // process on ARM64, where GetNativeSystemInfo does not.

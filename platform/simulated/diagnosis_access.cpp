@@ -51,6 +51,18 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
     return read;
 }
 
+DWORD ExecuteAccess(const std::string &path) {
+    auto full = sim::Resolve(path);
+    return full && sim::Fold(*full) == sim::Fold(sim::M().windows.notExecutable)
+               ? ERROR_ACCESS_DENIED
+               : 0;
+}
+
+DWORD ActivationContextError(const std::string &program, const std::string &) {
+    auto full = sim::Resolve(program);
+    return full && sim::Fold(*full) == sim::Fold(sim::M().windows.sideBySideFails) ? 14001 : 0;
+}
+
 UINT DriveKind(const std::string &root) {
     const std::string &network = sim::M().windows.networkDrives;
     if (root.size() >= 2 && root[1] == ':' &&
@@ -145,6 +157,9 @@ WindowsFacts ReadWindowsFacts() {
     facts.enableLua = policy(state.enableLua);
     facts.enableInstallerDetection = policy(state.enableInstallerDetection);
     facts.enableVirtualization = policy(state.enableVirtualization);
+    facts.desktop = state.desktopVisible ? "WinSta0\\Default" : "Service-0x0-3e7$\\Default";
+    facts.desktopVisible = state.desktopVisible;
+    facts.session = state.desktopVisible ? 1 : 0;
     bool uac = state.enableLua.value_or(1) != 0;
     facts.elevated = state.elevated || (state.administrator && !uac);
     facts.administrator = state.administrator && facts.elevated;

@@ -137,6 +137,9 @@ struct WindowsState {
     // Drive letters mapped to network shares in the user's session ("ZY"); their folders are
     // added as any other.
     std::string networkDrives;
+    bool desktopVisible = true;  // the process's window station is seen by a person
+    std::string notExecutable;   // a file the user may read but not run
+    std::string sideBySideFails; // a program whose manifest gives no activation context
 };
 void SetWindowsState(const WindowsState &state);
 const WindowsState &GetWindowsState();

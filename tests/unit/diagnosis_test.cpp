@@ -633,6 +633,45 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
     EXPECT_EQ(diag::ExitCode(d), 0);
 }
 
+// What the machine's state, not its registry, does to a start: a file the user may read but not
+// run, a manifest Windows makes no activation context of, a window station nobody sees.
+TEST_F(Diagnosis, FileSecuritySideBySideAndTheDesktop) {
+    const std::string program = "E:\\PROD\\X\\QUARLO.EXE";
+    struct Case {
+        const char *name;
+        sim::WindowsState state;
+        std::string manifest;
+        const char *says;
+        bool blocks;
+    } cases[] = {
+        {"read but not run", {.notExecutable = program}, "", "opening it to run it fails", true},
+        {"no activation context",
+         {.sideBySideFails = program},
+         Manifest("asInvoker"),
+         "side-by-side activation context",
+         true},
+        {"no manifest, no activation context to make", {.sideBySideFails = program}, "", "", false},
+        {"a window station nobody sees",
+         {.desktopVisible = false},
+         "",
+         "a window station nobody sees",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        sim::SetWindowsState(c.state);
+        Register("E:\\PROD\\X");
+        sim::AddFile(program, Build(Image{.manifest = c.manifest}));
+        diag::Diagnosis d = Run();
+        if (*c.says) {
+            EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
+        }
+        EXPECT_EQ(d.program.empty(), c.blocks);
+        EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0);
+    }
+}
+
 TEST_F(Diagnosis, VirtualStoreCopyIsReadFirstUnlessElevated) {
     Register("E:\\PROD\\X");
     sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", Build(Image{}));
