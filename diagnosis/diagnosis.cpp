@@ -34,7 +34,9 @@ std::string Lower(std::string text) {
 // right only when it stands alone, so the path is read from its start, a character at a time.
 std::size_t LastSeparator(const std::string &path) {
     LeadByteTable lead = {};
-    LoadLeadByteTable(&lead);
+    if (PathBytesAreAnsi()) {
+        LoadLeadByteTable(&lead);
+    }
     std::size_t last = std::string::npos;
     for (std::size_t at = 0; at < path.size(); at++) {
         auto c = static_cast<unsigned char>(path[at]);
@@ -265,9 +267,10 @@ std::string Verdict(const ValueRead &read, bool registered) {
     return verdict;
 }
 
+// The folder a value names, as a path of LAUNCHCK's.
 std::string FolderText(const ValueRead &read) {
     auto nul = std::find(read.bytes.begin(), read.bytes.end(), 0);
-    return std::string(read.bytes.begin(), nul);
+    return FromLauncher(std::string(read.bytes.begin(), nul));
 }
 
 // An argument of a printed command, quoted for the program that reads it. reg.exe splits its
@@ -305,7 +308,7 @@ std::string ViewOption(const Diagnosis &d) {
 
 // The To do's words and command that write AppPath as the folder, where LAUNCH.EXE reads it.
 void AddRegAdd(Finding &finding, const Diagnosis &d, const std::string &folder) {
-    std::string readable = Readable(folder);
+    std::string readable = Shown(folder);
     std::string key = "HKLM\\" + std::string(ProductKey);
     if (!PassesCommandPrompt(readable)) {
         finding.todo += " Its name holds a character that a command prompt would change (%, ! or "
@@ -347,7 +350,7 @@ void AddFolderFix(Finding &finding, const Diagnosis &d, const std::string &words
     finding.todo = words;
     std::string folder = FolderWithProgram(d);
     if (!folder.empty()) {
-        finding.todo += " Or, as " + Readable(Join(folder, "QUARLO.EXE")) +
+        finding.todo += " Or, as " + Shown(Join(folder, "QUARLO.EXE")) +
                         " exists, make AppPath name its folder.";
         AddRegAdd(finding, d, folder);
     }
@@ -418,8 +421,8 @@ void StartFindings(Diagnosis &d) {
         } else if (setup) {
             d.findings.push_back(
                 {true,
-                 "No " + name + " is found beside LAUNCH.EXE (" + Readable(d.launcherFolder) +
-                     ") nor in the folder it is started in (" + Readable(d.startIn) +
+                 "No " + name + " is found beside LAUNCH.EXE (" + Shown(d.launcherFolder) +
+                     ") nor in the folder it is started in (" + Shown(d.startIn) +
                      "): nothing starts, and nothing tells the user.",
                  "Install the product from its installation medium; or start LAUNCH.EXE there, "
                  "with " +
@@ -427,16 +430,16 @@ void StartFindings(Diagnosis &d) {
         } else {
             d.findings.push_back(
                 {true,
-                 name + " is not found: not in the install folder " + Readable(d.installFolder) +
+                 name + " is not found: not in the install folder " + Shown(d.installFolder) +
                      ", nor beside LAUNCH.EXE, in the system folders or on PATH. Nothing starts, "
                      "and LAUNCH.EXE shows nothing.",
-                 "Repair or reinstall the product, so that " + Readable(installed) + " exists."});
+                 "Repair or reinstall the product, so that " + Shown(installed) + " exists."});
         }
         return;
     }
     if (!d.cannotRun.empty()) {
         d.findings.push_back({true,
-                              "Windows cannot run " + Readable(search.found) + ": " + d.cannotRun +
+                              "Windows cannot run " + Shown(search.found) + ": " + d.cannotRun +
                                   ". Nothing starts, and LAUNCH.EXE shows nothing.",
                               setup ? "Copy a good " + name + " from the installation medium."
                                     : "Reinstall the product with the build made for this "
@@ -446,7 +449,7 @@ void StartFindings(Diagnosis &d) {
     if (d.elevation.refusedDoubleClick || d.elevation.refusedHere) {
         d.findings.push_back(
             {true,
-             "Windows refuses to start " + Readable(search.found) +
+             "Windows refuses to start " + Shown(search.found) +
                  " from LAUNCH.EXE run without elevation (error 740, the requested operation "
                  "requires elevation), and LAUNCH.EXE shows nothing: " +
                  d.elevation.why + ".",
@@ -459,10 +462,10 @@ void StartFindings(Diagnosis &d) {
     if (!setup && Lower(FolderOf(search.found)) != Lower(d.decision.start->currentDirectory)) {
         d.findings.push_back(
             {false,
-             "The " + name + " that starts is " + Readable(search.found) +
+             "The " + name + " that starts is " + Shown(search.found) +
                  ", not the one in "
                  "the install folder " +
-                 Readable(d.installFolder) +
+                 Shown(d.installFolder) +
                  ": Windows looks in LAUNCH.EXE's folder, and the current directory, before it.",
              "Remove or rename the stray copy, or keep LAUNCH.EXE in the install folder or in a "
              "folder of its own."});
@@ -470,7 +473,7 @@ void StartFindings(Diagnosis &d) {
 }
 
 void FolderFindings(Diagnosis &d) {
-    std::string folder = Readable(d.installFolder);
+    std::string folder = Shown(d.installFolder);
     const std::string reinstall = "Reinstall the product.";
     Finding finding{true};
     if (d.installFolder.empty()) {
@@ -521,7 +524,7 @@ void StoreFindings(Diagnosis &d) {
         d.findings.push_back(
             {failed || !d.machine.virtualized,
              "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
-                 Readable(FolderText(place.read)) +
+                 Shown(FolderText(place.read)) +
                  ": LAUNCH.EXE run without elevation reads it instead of the machine's value.",
              "As that user, in a command prompt that is not elevated, delete the copy, so that "
              "LAUNCH.EXE reads the machine's value:",
@@ -536,7 +539,7 @@ void OtherFindings(Diagnosis &d) {
         d.findings.push_back(
             {false,
              "The " + OtherViewName(d.machine) + " registry view holds another AppPath (" +
-                 Readable(FolderText(d.other->read)) + "); LAUNCH.EXE does not read it.",
+                 Shown(FolderText(d.other->read)) + "); LAUNCH.EXE does not read it.",
              "Nothing, unless the product really lies there: then correct the value LAUNCH.EXE "
              "reads."});
     }
@@ -583,29 +586,30 @@ Diagnosis Diagnose(const Request &request) {
     d.launcher = FullPath(request.launcher);
     PathState launcher = ExaminePath(d.launcher);
     if (d.launcher.empty() || !launcher.exists) {
-        d.inputError = "no launcher: " + Readable(request.launcher) + " does not exist";
+        d.inputError = "no launcher: " + Shown(request.launcher) + " does not exist";
         return d;
     }
     ProgramFile image = ReadProgramFile(d.launcher);
     if (launcher.folder || image.kind != ProgramFile::Pe) {
         d.inputError =
-            "not a launcher: " + Readable(d.launcher) + " is not a Windows program (no PE image)";
+            "not a launcher: " + Shown(d.launcher) + " is not a Windows program (no PE image)";
         return d;
     }
     d.launcherFolder = FolderOf(d.launcher);
     d.startIn = request.startIn.empty() ? d.launcherFolder : FullPath(request.startIn);
     PathState start = ExaminePath(d.startIn);
     if (d.startIn.empty() || !start.exists || !start.folder) {
-        d.inputError = "no start folder: " + Readable(request.startIn) +
+        d.inputError = "no start folder: " + Shown(request.startIn) +
                        (start.exists ? " is not a folder" : " does not exist");
         return d;
     }
     if (DWORD error = EnterFolder(d.startIn)) {
         d.inputError =
-            "the start folder " + Readable(d.startIn) + " cannot be entered: " + ErrorText(error);
+            "the start folder " + Shown(d.startIn) + " cannot be entered: " + ErrorText(error);
         return d;
     }
-    d.commandLine = request.commandLine.value_or("\"" + d.launcher + "\"" +
+    // The launcher's command line is ANSI: its path as the ANSI functions give it.
+    d.commandLine = request.commandLine.value_or("\"" + ToLauncher(d.launcher) + "\"" +
                                                  (request.tail.empty() ? "" : " " + request.tail));
     LeadByteTable leadBytes = {};
     LoadLeadByteTable(&leadBytes);
@@ -630,7 +634,7 @@ Diagnosis Diagnose(const Request &request) {
         }
     }
     bool registered = d.outcome != Outcome::Setup;
-    d.installFolder = registered ? InstallPath : "";
+    d.installFolder = registered ? FromLauncher(InstallPath) : "";
     for (const EntrySeen &entry : d.decision.entries) {
         if (entry.set) {
             d.entry = entry.name + "=" + entry.value;

@@ -1,8 +1,11 @@
 // What the diagnosis reads of the machine besides the launcher's own calls, in one place, so that
 // the same analysis runs on Windows (windows_access.cpp) and, in the host tests, against the
-// simulated Windows machine (platform/simulated/diagnosis_access.cpp). Paths are ANSI bytes, as
-// LAUNCH.EXE sees them. Nothing here changes the machine; the only calls that change anything of
-// this process are EnterFolder, and the two that the seam passes on (StartForReal and
+// simulated Windows machine (platform/simulated/diagnosis_access.cpp). Paths are LAUNCHCK's own:
+// on Windows UTF-8, read and written through the W functions, so that a folder named outside the
+// ANSI code page is found; on the simulated machine the ANSI bytes it models. What the launcher
+// itself reads or is given (its install folder, its command line) is ANSI, and FromLauncher and
+// ToLauncher convert at that border. Nothing here changes the machine; the only calls that change
+// anything of this process are EnterFolder, and the two that the seam passes on (StartForReal and
 // SetVariableForReal).
 #ifndef LAUNCH_DIAGNOSIS_MACHINE_ACCESS_H
 #define LAUNCH_DIAGNOSIS_MACHINE_ACCESS_H
@@ -77,6 +80,16 @@ BOOL SetVariableForReal(const char *name, const char *value);
 
 // An ANSI text as the report shows it (UTF-8), and Windows' text for an error number.
 std::string Readable(const std::string &ansi);
+// A path of LAUNCHCK's as the report shows it.
+std::string Shown(const std::string &path);
+// An ANSI path the launcher read or was given, as a path of LAUNCHCK's; and back, as the
+// launcher's ANSI functions would give it (a character the code page lacks becomes its nearest
+// or a '?').
+std::string FromLauncher(const std::string &ansi);
+std::string ToLauncher(const std::string &path);
+// Whether a path's bytes are those of the ANSI code page, whose lead bytes may take a 0x5C with
+// them; not so for UTF-8, where no byte of a longer character is a backslash.
+bool PathBytesAreAnsi();
 std::string ErrorText(DWORD error);
 
 } // namespace diag

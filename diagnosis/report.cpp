@@ -51,8 +51,8 @@ std::string TypeName(DWORD type) {
     return type < std::size(names) ? names[type] : "type " + std::to_string(type);
 }
 
-std::string Quoted(const std::string &ansi) {
-    return "\"" + Readable(ansi) + "\"";
+std::string Quoted(const std::string &path) {
+    return "\"" + Shown(path) + "\"";
 }
 
 std::string BoxText(const std::string &text) {
@@ -86,12 +86,12 @@ std::string ResultLine(const Diagnosis &d) {
                                   ProgramLabel(d.outcome)
                             : "LAUNCH.EXE would start " + ProgramLabel(d.outcome);
     if (!d.program.empty()) {
-        return start + ": " + Readable(d.program) + ", in " + Readable(d.directory) + ".";
+        return start + ": " + Shown(d.program) + ", in " + Shown(d.directory) + ".";
     }
     if (d.search.found.empty()) {
         return start + ", which Windows does not find: nothing would start, and nothing is shown.";
     }
-    return start + ": " + Readable(d.search.found) + ", which Windows " +
+    return start + ": " + Shown(d.search.found) + ", which Windows " +
            (d.cannotRun.empty() ? "refuses without elevation" : "cannot run") +
            ": nothing would start, and nothing is shown.";
 }
@@ -170,7 +170,7 @@ std::string SearchLines(const Diagnosis &d) {
         "\n";
     int number = 1;
     for (const SearchStep &step : search.steps) {
-        lines += "  " + std::to_string(number++) + ". " + Readable(step.candidate) + ": " +
+        lines += "  " + std::to_string(number++) + ". " + Shown(step.candidate) + ": " +
                  (step.found ? "found" : "not there") + " (" + step.why + ")\n";
     }
     if (search.currentDirectoryLeftOut) {
@@ -182,7 +182,7 @@ std::string SearchLines(const Diagnosis &d) {
 
 std::string FileLines(const Diagnosis &d) {
     const ProgramFile &file = *d.file;
-    std::string lines = "The program file " + Readable(d.search.found) + "\n";
+    std::string lines = "The program file " + Shown(d.search.found) + "\n";
     if (file.kind != ProgramFile::Pe) {
         return lines + "  " + (d.cannotRun.empty() ? "an MS-DOS program" : d.cannotRun) + "\n";
     }
@@ -247,10 +247,10 @@ std::string DecisionLines(const Diagnosis &d) {
     lines += "  Outcome:           " + OutcomeName(d.outcome) + "\n";
     if (d.decision.start) {
         const StartSeen &start = *d.decision.start;
-        lines += "  Start request:     WinExec(" + Quoted(start.commandLine) +
-                 ", SW_SHOWDEFAULT) in " + Readable(start.currentDirectory) + "\n";
+        lines += "  Start request:     WinExec(\"" + Readable(start.commandLine) +
+                 "\", SW_SHOWDEFAULT) in " + Shown(start.currentDirectory) + "\n";
         lines += "  Program started:   " +
-                 (d.program.empty() ? std::string("nothing") : Readable(d.program)) + "\n";
+                 (d.program.empty() ? std::string("nothing") : Shown(d.program)) + "\n";
         if (start.result) {
             lines +=
                 "  Made for real (--try): WinExec returned " + WinExecResult(*start.result) + "\n";
@@ -267,7 +267,7 @@ std::string DecisionLines(const Diagnosis &d) {
                  Readable(BoxText(d.decision.box->text)) + "\"\n";
     }
     lines += "  Exit code:         " + std::to_string(d.exitCode) + "\n";
-    lines += "  Started in:        " + Readable(d.startIn) + "\n";
+    lines += "  Started in:        " + Shown(d.startIn) + "\n";
     lines += "  Command line:      " + Readable(d.commandLine) + "\n";
     lines += "  Argument tail:     [" + Readable(d.tail) + "]\n";
     return lines;
@@ -277,8 +277,10 @@ std::string DecisionLines(const Diagnosis &d) {
 
 std::string PredictionBlock(const Diagnosis &d) {
     std::string box = d.decision.box ? BoxText(d.decision.box->text) : "";
-    return "prediction.outcome=" + OutcomeName(d.outcome) + "\nprediction.program=" + d.program +
-           "\nprediction.directory=" + d.directory + "\nprediction.entry=" + d.entry +
+    // In the launcher's own bytes, as the kit compares them with what the stand-in recorded.
+    return "prediction.outcome=" + OutcomeName(d.outcome) +
+           "\nprediction.program=" + ToLauncher(d.program) +
+           "\nprediction.directory=" + ToLauncher(d.directory) + "\nprediction.entry=" + d.entry +
            "\nprediction.box=" + box + "\nprediction.exit=" + std::to_string(d.exitCode) + "\n";
 }
 

@@ -161,6 +161,24 @@ std::string Readable(const std::string &ansi) {
     return out;
 }
 
+// The model's paths are the launcher's ANSI bytes: shown as Readable shows them, and passed
+// across the border unchanged.
+std::string Shown(const std::string &path) {
+    return Readable(path);
+}
+
+std::string FromLauncher(const std::string &ansi) {
+    return ansi;
+}
+
+std::string ToLauncher(const std::string &path) {
+    return path;
+}
+
+bool PathBytesAreAnsi() {
+    return true;
+}
+
 std::string ErrorText(DWORD error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
