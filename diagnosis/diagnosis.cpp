@@ -4,6 +4,7 @@
 #include "launcher.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -227,7 +228,8 @@ ProgramSearch Search(const std::string &name, const std::string &launcherFolder,
     for (const auto &[folder, why] : folders) {
         SearchStep step{folder, why, FullPath(Join(folder, name)), false};
         PathState state = ExaminePath(step.candidate);
-        step.found = state.exists && !state.folder;
+        // WinExec's search goes through the ANSI functions, which cannot name a longer path.
+        step.found = state.exists && !state.folder && FitsLauncher(step.candidate);
         search.steps.push_back(step);
         if (step.found) {
             search.found = step.candidate;
@@ -418,6 +420,13 @@ void StartFindings(Diagnosis &d) {
                         "Windows' search, so it is not found and nothing starts.",
                  "Remove NoDefaultCurrentDirectoryInExePath from the environment (System "
                  "Properties, Environment Variables), or put LAUNCH.EXE in the install folder."});
+        } else if (!setup && there.exists && !FitsLauncher(installed)) {
+            d.findings.push_back({true,
+                                  name + " lies in the install folder, but its path " +
+                                      Shown(installed) +
+                                      " is longer than the 259 characters Windows takes for a "
+                                      "program started this way, so nothing starts.",
+                                  LongestFolderAdvice});
         } else if (setup) {
             d.findings.push_back(
                 {true,
@@ -502,6 +511,106 @@ void FolderFindings(Diagnosis &d) {
         finding.todo = LongestFolderAdvice;
     }
     d.findings.push_back(finding);
+}
+
+// Windows' refusal of a start, in this product's terms, and what to do about it. The names are
+// those of "System Error Codes".
+struct Refusal {
+    DWORD error;
+    const char *meaning, *todo;
+};
+constexpr char Reinstall[] = "Reinstall the product with the build made for this Windows, or "
+                             "replace the damaged file.";
+constexpr char AskPolicy[] = "Ask whoever manages this machine to allow the program, or start it "
+                             "from a folder the policy allows.";
+constexpr Refusal Refusals[] = {
+    {5, "ERROR_ACCESS_DENIED: the user may not run the file, or something holds it",
+     "Let users run the file (its Properties, Security: Users, Read & execute), or ask whoever "
+     "manages the antivirus."},
+    {193, "ERROR_BAD_EXE_FORMAT: the file is not a valid program for this Windows", Reinstall},
+    {216, "ERROR_EXE_MACHINE_TYPE_MISMATCH: a program for another kind of processor", Reinstall},
+    {225, "ERROR_VIRUS_INFECTED: an antivirus refuses it",
+     "Have the antivirus check the file; restore it from the installation medium."},
+    {577, "ERROR_INVALID_IMAGE_HASH: Windows does not accept its signature", AskPolicy},
+    {740,
+     "ERROR_ELEVATION_REQUIRED: it asks for administrator rights, or installer detection "
+     "takes it for an installer",
+     "For now, start LAUNCH.EXE with \"Run as administrator\". The lasting fix is a manifest in "
+     "the program with a requestedExecutionLevel."},
+    {1260,
+     "ERROR_ACCESS_DISABLED_BY_POLICY: a policy (AppLocker or Software Restriction Policies) "
+     "blocks it",
+     AskPolicy},
+    {4551,
+     "ERROR_SYSTEM_INTEGRITY_POLICY_VIOLATION: Windows Defender Application Control or "
+     "Smart App Control blocks it",
+     AskPolicy},
+    {14001,
+     "ERROR_SXS_CANT_GEN_ACTCTX: its side-by-side configuration is wrong, or a runtime "
+     "its manifest names is missing",
+     "Install the runtime the product needs (a Microsoft Visual C++ Redistributable, for "
+     "instance), or repair the product."},
+};
+
+// An exit code that is a status of a start that failed while Windows loaded the program, by its
+// name in "NTSTATUS Values".
+struct EndStatus {
+    DWORD code;
+    const char *meaning;
+};
+constexpr EndStatus EndStatuses[] = {
+    {0xC0000135, "STATUS_DLL_NOT_FOUND: a DLL it needs is not found"},
+    {0xC0000139, "STATUS_ENTRYPOINT_NOT_FOUND: a DLL it needs lacks a function it uses (another "
+                 "version of it)"},
+    {0xC000007B, "STATUS_INVALID_IMAGE_FORMAT: it or a DLL it loads is damaged or for another "
+                 "kind of processor"},
+    {0xC0000142, "STATUS_DLL_INIT_FAILED: a DLL it loads failed to start"},
+    {0xC0000005, "STATUS_ACCESS_VIOLATION: it crashed"},
+    {0xC0000409, "STATUS_STACK_BUFFER_OVERRUN: it stopped itself at once"},
+};
+
+// What --try saw: a start Windows refused, or a program that ended at once, stands in the way.
+void TriedFindings(Diagnosis &d) {
+    if (!d.decision.start || !d.decision.start->tried || d.search.found.empty()) {
+        return; // not tried, or not found: the search has told it
+    }
+    const TriedStart &tried = *d.decision.start->tried;
+    std::string line = "\"" + Readable(d.decision.start->commandLine) + "\"";
+    if (!tried.started) {
+        Finding finding{true,
+                        "Tried (--try), Windows refused to start " + line + " (" +
+                            Shown(d.search.found) + "): " + ErrorText(tried.error),
+                        "Repair or reinstall the product."};
+        for (const Refusal &refusal : Refusals) {
+            if (refusal.error == tried.error) {
+                finding.problem += "; " + std::string(refusal.meaning);
+                finding.todo = refusal.todo;
+            }
+        }
+        finding.problem += ". LAUNCH.EXE shows nothing when this happens.";
+        d.findings.push_back(finding);
+        d.program.clear();
+        d.directory.clear();
+    } else if (tried.exitCode) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(*tried.exitCode));
+        Finding finding{true,
+                        "Tried (--try), " + Shown(tried.program) + " started but ended within " +
+                            std::to_string(TriedStartWaitMs / 1000) + " s, with exit code " +
+                            std::to_string(*tried.exitCode) + " (" + hex + ")",
+                        "Start it by hand to see what it says; repair or reinstall the product."};
+        for (const EndStatus &status : EndStatuses) {
+            if (status.code == *tried.exitCode) {
+                finding.problem += ", " + std::string(status.meaning);
+                if (status.code == 0xC0000135) {
+                    finding.todo = "Install what the program needs (the runtime its "
+                                   "installer brings), or repair or reinstall the product.";
+                }
+            }
+        }
+        finding.problem += ": to the user the product does not start.";
+        d.findings.push_back(finding);
+    }
 }
 
 // The store's copy that this run read in place of the machine's value, if any.
@@ -685,6 +794,7 @@ Diagnosis Diagnose(const Request &request) {
             RegistrationFindings(d);
         }
         StartFindings(d);
+        TriedFindings(d);
     }
     // A copy in the store that this run read comes first: it is where the folder came from.
     if (ReadFromStore(d)) {

@@ -74,8 +74,19 @@ struct WindowsFacts {
 };
 WindowsFacts ReadWindowsFacts();
 
-// What the seam passes on: the real WinExec (for --try) and SetEnvironmentVariableA.
-UINT StartForReal(const char *commandLine, UINT show);
+// A start made for real (--try): what WinExec does, through CreateProcess so that Windows' own
+// error comes back, and a wait of a few seconds for the program to end.
+struct TriedStart {
+    std::string program; // the file that started, when it did
+    DWORD error = 0;     // CreateProcess's error when Windows refused the start
+    bool started = false;
+    std::optional<DWORD> exitCode; // when the program ended within the wait
+    UINT WinExecResult() const;    // what WinExec returns for it: above 31 when it started
+};
+constexpr DWORD TriedStartWaitMs = 3000;
+
+// What the seam passes on: the start for --try, and SetEnvironmentVariableA.
+TriedStart StartForReal(const char *commandLine, UINT show);
 BOOL SetVariableForReal(const char *name, const char *value);
 
 // An ANSI text as the report shows it (UTF-8), and Windows' text for an error number.
@@ -90,6 +101,9 @@ std::string ToLauncher(const std::string &path);
 // Whether a path's bytes are those of the ANSI code page, whose lead bytes may take a 0x5C with
 // them; not so for UTF-8, where no byte of a longer character is a backslash.
 bool PathBytesAreAnsi();
+// Whether the launcher's ANSI functions can name the path: at most MAX_PATH-1 characters
+// ("Maximum Path Length Limitation"). LAUNCHCK's W functions reach further.
+bool FitsLauncher(const std::string &path);
 std::string ErrorText(DWORD error);
 
 } // namespace diag

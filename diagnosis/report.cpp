@@ -85,8 +85,19 @@ std::string ResultLine(const Diagnosis &d) {
                               "would start " +
                                   ProgramLabel(d.outcome)
                             : "LAUNCH.EXE would start " + ProgramLabel(d.outcome);
+    const std::optional<TriedStart> &tried =
+        d.decision.start ? d.decision.start->tried : std::nullopt;
+    if (tried && tried->started && tried->exitCode && !d.program.empty()) {
+        return start + ": " + Shown(d.program) + ", in " + Shown(d.directory) +
+               "; tried (--try), it ended at once with exit code " +
+               std::to_string(*tried->exitCode) + ".";
+    }
     if (!d.program.empty()) {
         return start + ": " + Shown(d.program) + ", in " + Shown(d.directory) + ".";
+    }
+    if (tried && !tried->started && !d.search.found.empty()) {
+        return start + ": " + Shown(d.search.found) + ", which Windows refused when tried (" +
+               ErrorText(tried->error) + "): nothing would start, and nothing is shown.";
     }
     if (d.search.found.empty()) {
         return start + ", which Windows does not find: nothing would start, and nothing is shown.";
@@ -224,22 +235,19 @@ std::string FileLines(const Diagnosis &d) {
     return lines;
 }
 
-std::string WinExecResult(UINT result) {
-    if (result > 31) {
-        return std::to_string(result) + ": started";
+std::string TriedText(const TriedStart &tried) {
+    if (!tried.started) {
+        return "refused, " + ErrorText(tried.error) + " (WinExec would return " +
+               std::to_string(tried.WinExecResult()) + ")";
     }
-    switch (result) {
-    case 0:
-        return "0: the system is out of memory or resources";
-    case 2:
-        return "2 (ERROR_FILE_NOT_FOUND): the file was not found";
-    case 3:
-        return "3 (ERROR_PATH_NOT_FOUND): the path was not found";
-    case 11:
-        return "11 (ERROR_BAD_FORMAT): the .exe file is invalid, or Windows refused it";
-    default:
-        return std::to_string(result) + ": " + ErrorText(result);
+    std::string text = "started " + Shown(tried.program);
+    if (!tried.exitCode) {
+        return text + "; still running after " + std::to_string(TriedStartWaitMs / 1000) + " s";
     }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(*tried.exitCode));
+    return text + "; it ended within " + std::to_string(TriedStartWaitMs / 1000) +
+           " s with exit code " + std::to_string(*tried.exitCode) + " (" + hex + ")";
 }
 
 std::string DecisionLines(const Diagnosis &d) {
@@ -251,9 +259,9 @@ std::string DecisionLines(const Diagnosis &d) {
                  "\", SW_SHOWDEFAULT) in " + Shown(start.currentDirectory) + "\n";
         lines += "  Program started:   " +
                  (d.program.empty() ? std::string("nothing") : Shown(d.program)) + "\n";
-        if (start.result) {
-            lines +=
-                "  Made for real (--try): WinExec returned " + WinExecResult(*start.result) + "\n";
+        if (start.tried) {
+            lines += "  Made for real (--try): CreateProcess as WinExec makes it: " +
+                     TriedText(*start.tried) + "\n";
         }
     }
     lines += "  Drive entry:       " +

@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <vector>
+
 namespace diag {
 namespace {
 
@@ -203,8 +206,36 @@ WindowsFacts ReadWindowsFacts() {
     return facts;
 }
 
-UINT StartForReal(const char *commandLine, UINT show) {
-    return WinExec(commandLine, show);
+// What WinExec does (see the README's "When it does not start"): CreateProcessA with no
+// application name, the command line as given, this process's current directory and
+// environment, STARTF_USESHOWWINDOW with the show state, and no handles passed on.
+TriedStart StartForReal(const char *commandLine, UINT show) {
+    TriedStart tried;
+    std::vector<char> line(commandLine, commandLine + std::strlen(commandLine) + 1);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        tried.error = GetLastError();
+        return tried;
+    }
+    kit::UniqueHandle owned(process.hProcess), thread(process.hThread);
+    tried.started = true;
+    std::wstring path(32768, L'\0');
+    DWORD size = static_cast<DWORD>(path.size());
+    if (QueryFullProcessImageNameW(process.hProcess, 0, path.data(), &size)) {
+        path.resize(size);
+        tried.program = kit::Utf8(path);
+    }
+    DWORD exitCode = 0;
+    if (WaitForSingleObject(process.hProcess, TriedStartWaitMs) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(process.hProcess, &exitCode)) {
+        tried.exitCode = exitCode;
+    }
+    return tried;
 }
 
 BOOL SetVariableForReal(const char *name, const char *value) {
@@ -241,6 +272,10 @@ std::string ToLauncher(const std::string &path) {
 
 bool PathBytesAreAnsi() {
     return false;
+}
+
+bool FitsLauncher(const std::string &path) {
+    return Wide8(path).size() < MAX_PATH;
 }
 
 std::string ErrorText(DWORD error) {
