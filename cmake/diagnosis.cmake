@@ -47,6 +47,20 @@ if(WIN32)
                 ${CMAKE_BINARY_DIR})
     set_tests_properties(wine.launchck.pasted PROPERTIES FIXTURES_REQUIRED wine
         RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
+    # In a folder named outside the ANSI code page (C:\\Ωμέγα under code page 1252), LAUNCHCK
+    # finds the LAUNCH.EXE beside it and says what it then starts.
+    add_test(NAME wine.launchck.foreign-folder
+        COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/foreign_folder.sh
+                ${WINE_WORK} ${CMAKE_BINARY_DIR})
+    set_tests_properties(wine.launchck.foreign-folder PROPERTIES FIXTURES_REQUIRED wine
+        RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
+    # LAUNCHCK --try: a start Windows refuses and a program that ends at once are problems, each
+    # told with Windows' error or the exit code.
+    add_test(NAME wine.launchck.tried
+        COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/tried.sh ${WINE_WORK}
+                ${CMAKE_BINARY_DIR})
+    set_tests_properties(wine.launchck.tried PROPERTIES FIXTURES_REQUIRED wine
+        RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
     # Every command README.md and kit/README.TXT show, run through cmd under Wine, is taken by the
     # program it names; the documents are the same for both images, so on the product only.
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -37,7 +38,9 @@ std::string Lower(std::string text) {
 // right only when it stands alone, so the path is read from its start, a character at a time.
 std::size_t LastSeparator(const std::string &path) {
     LeadByteTable lead = {};
-    LoadLeadByteTable(&lead);
+    if (PathBytesAreAnsi()) {
+        LoadLeadByteTable(&lead);
+    }
     std::size_t last = std::string::npos;
     for (std::size_t at = 0; at < path.size(); at++) {
         auto c = static_cast<unsigned char>(path[at]);
@@ -246,7 +249,8 @@ ProgramSearch Search(const std::string &name, const std::string &launcherFolder,
     for (const auto &[folder, why] : folders) {
         SearchStep step{folder, why, FullPath(Join(folder, name)), false};
         PathState state = ExaminePath(step.candidate);
-        step.found = state.exists && !state.folder;
+        // WinExec's search goes through the ANSI functions, which cannot name a longer path.
+        step.found = state.exists && !state.folder && FitsLauncher(step.candidate);
         search.steps.push_back(step);
         if (step.found) {
             search.found = step.candidate;
@@ -286,9 +290,10 @@ std::string Verdict(const ValueRead &read, bool registered) {
     return verdict;
 }
 
+// The folder a value names, as a path of LAUNCHCK's.
 std::string FolderText(const ValueRead &read) {
     auto nul = std::find(read.bytes.begin(), read.bytes.end(), 0);
-    return std::string(read.bytes.begin(), nul);
+    return FromLauncher(std::string(read.bytes.begin(), nul));
 }
 
 // An argument of a printed command, quoted for the program that reads it. reg.exe splits its
@@ -326,7 +331,7 @@ std::string ViewOption(const Diagnosis &d) {
 
 // The To do's words and command that write AppPath as the folder, where LAUNCH.EXE reads it.
 void AddRegAdd(Finding &finding, const Diagnosis &d, const std::string &folder) {
-    std::string readable = Readable(folder);
+    std::string readable = Shown(folder);
     std::string key = "HKLM\\" + std::string(ProductKey);
     if (!PassesCommandPrompt(readable)) {
         finding.todo += " Its name holds a character that a command prompt would change (%, ! or "
@@ -368,7 +373,7 @@ void AddFolderFix(Finding &finding, const Diagnosis &d, const std::string &words
     finding.todo = words;
     std::string folder = FolderWithProgram(d);
     if (!folder.empty()) {
-        finding.todo += " Or, as " + Readable(Join(folder, "QUARLO.EXE")) +
+        finding.todo += " Or, as " + Shown(Join(folder, "QUARLO.EXE")) +
                         " exists, make AppPath name its folder.";
         AddRegAdd(finding, d, folder);
     }
@@ -436,11 +441,18 @@ void StartFindings(Diagnosis &d) {
                         "Windows' search, so it is not found and nothing starts.",
                  "Remove NoDefaultCurrentDirectoryInExePath from the environment (System "
                  "Properties, Environment Variables), or put LAUNCH.EXE in the install folder."});
+        } else if (!setup && there.exists && !FitsLauncher(installed)) {
+            d.findings.push_back({true,
+                                  name + " lies in the install folder, but its path " +
+                                      Shown(installed) +
+                                      " is longer than the 259 characters Windows takes for a "
+                                      "program started this way, so nothing starts.",
+                                  LongestFolderAdvice});
         } else if (setup) {
             d.findings.push_back(
                 {true,
-                 "No " + name + " is found beside LAUNCH.EXE (" + Readable(d.launcherFolder) +
-                     ") nor in the folder it is started in (" + Readable(d.startIn) +
+                 "No " + name + " is found beside LAUNCH.EXE (" + Shown(d.launcherFolder) +
+                     ") nor in the folder it is started in (" + Shown(d.startIn) +
                      "): nothing starts, and nothing tells the user.",
                  "Install the product from its installation medium; or start LAUNCH.EXE there, "
                  "with " +
@@ -448,16 +460,16 @@ void StartFindings(Diagnosis &d) {
         } else {
             d.findings.push_back(
                 {true,
-                 name + " is not found: not in the install folder " + Readable(d.installFolder) +
+                 name + " is not found: not in the install folder " + Shown(d.installFolder) +
                      ", nor beside LAUNCH.EXE, in the system folders or on PATH. Nothing starts, "
                      "and LAUNCH.EXE shows nothing.",
-                 "Repair or reinstall the product, so that " + Readable(installed) + " exists."});
+                 "Repair or reinstall the product, so that " + Shown(installed) + " exists."});
         }
         return;
     }
     if (!d.cannotRun.empty()) {
         d.findings.push_back({true,
-                              "Windows cannot run " + Readable(search.found) + ": " + d.cannotRun +
+                              "Windows cannot run " + Shown(search.found) + ": " + d.cannotRun +
                                   ". Nothing starts, and LAUNCH.EXE shows nothing.",
                               setup ? "Copy a good " + name + " from the installation medium."
                                     : "Reinstall the product with the build made for this "
@@ -469,7 +481,7 @@ void StartFindings(Diagnosis &d) {
             {true,
              "Windows does not let " +
                  std::string(d.machine.elevated ? "this elevated run" : "this user") + " run " +
-                 Readable(search.found) + ": opening it to run it fails with " +
+                 Shown(search.found) + ": opening it to run it fails with " +
                  ErrorText(d.executeError) + ", so the start fails and LAUNCH.EXE shows nothing.",
              "Let users run the file: its Properties, Security, Users: Read & execute (or "
              "repair the product, which sets it)."});
@@ -477,9 +489,8 @@ void StartFindings(Diagnosis &d) {
     if (d.sideBySideError) {
         d.findings.push_back(
             {true,
-             "Windows cannot make the side-by-side activation context of " +
-                 Readable(search.found) + "'s manifest (" + d.file->manifestFrom +
-                 "): " + ErrorText(d.sideBySideError) +
+             "Windows cannot make the side-by-side activation context of " + Shown(search.found) +
+                 "'s manifest (" + d.file->manifestFrom + "): " + ErrorText(d.sideBySideError) +
                  ". A start fails with that error and LAUNCH.EXE shows nothing; the Application "
                  "event log (source SideBySide) names the assembly that is missing.",
              "Install the runtime the product needs (the assembly the event log names), or "
@@ -488,7 +499,7 @@ void StartFindings(Diagnosis &d) {
     if (d.elevation.refusedDoubleClick || d.elevation.refusedHere) {
         d.findings.push_back(
             {true,
-             "Windows refuses to start " + Readable(search.found) +
+             "Windows refuses to start " + Shown(search.found) +
                  " from LAUNCH.EXE run without elevation (error 740, the requested operation "
                  "requires elevation), and LAUNCH.EXE shows nothing: " +
                  d.elevation.why + ".",
@@ -518,7 +529,7 @@ void StartFindings(Diagnosis &d) {
     if (d.elevation.mayBeRefused && !d.elevation.refusedDoubleClick && !d.elevation.refusedHere) {
         d.findings.push_back(
             {false,
-             "Windows may refuse to start " + Readable(search.found) +
+             "Windows may refuse to start " + Shown(search.found) +
                  " from LAUNCH.EXE run without elevation (error 740), and LAUNCH.EXE would show "
                  "nothing: installer detection is not set on this machine "
                  "(EnableInstallerDetection), its default is given both as on and as off (\"User "
@@ -539,10 +550,10 @@ void StartFindings(Diagnosis &d) {
     if (!setup && Lower(FolderOf(search.found)) != Lower(d.decision.start->currentDirectory)) {
         d.findings.push_back(
             {false,
-             "The " + name + " that starts is " + Readable(search.found) +
+             "The " + name + " that starts is " + Shown(search.found) +
                  ", not the one in "
                  "the install folder " +
-                 Readable(d.installFolder) +
+                 Shown(d.installFolder) +
                  ": Windows looks in LAUNCH.EXE's folder, and the current directory, before it.",
              "Remove or rename the stray copy, or keep LAUNCH.EXE in the install folder or in a "
              "folder of its own."});
@@ -550,7 +561,7 @@ void StartFindings(Diagnosis &d) {
 }
 
 void FolderFindings(Diagnosis &d) {
-    std::string folder = Readable(d.installFolder);
+    std::string folder = Shown(d.installFolder);
     const std::string reinstall = "Reinstall the product.";
     Finding finding{true};
     if (d.installFolder.empty()) {
@@ -593,6 +604,106 @@ void FolderFindings(Diagnosis &d) {
     d.findings.push_back(finding);
 }
 
+// Windows' refusal of a start, in this product's terms, and what to do about it. The names are
+// those of "System Error Codes".
+struct Refusal {
+    DWORD error;
+    const char *meaning, *todo;
+};
+constexpr char Reinstall[] = "Reinstall the product with the build made for this Windows, or "
+                             "replace the damaged file.";
+constexpr char AskPolicy[] = "Ask whoever manages this machine to allow the program, or start it "
+                             "from a folder the policy allows.";
+constexpr Refusal Refusals[] = {
+    {5, "ERROR_ACCESS_DENIED: the user may not run the file, or something holds it",
+     "Let users run the file (its Properties, Security: Users, Read & execute), or ask whoever "
+     "manages the antivirus."},
+    {193, "ERROR_BAD_EXE_FORMAT: the file is not a valid program for this Windows", Reinstall},
+    {216, "ERROR_EXE_MACHINE_TYPE_MISMATCH: a program for another kind of processor", Reinstall},
+    {225, "ERROR_VIRUS_INFECTED: an antivirus refuses it",
+     "Have the antivirus check the file; restore it from the installation medium."},
+    {577, "ERROR_INVALID_IMAGE_HASH: Windows does not accept its signature", AskPolicy},
+    {740,
+     "ERROR_ELEVATION_REQUIRED: it asks for administrator rights, or installer detection "
+     "takes it for an installer",
+     "For now, start LAUNCH.EXE with \"Run as administrator\". The lasting fix is a manifest in "
+     "the program with a requestedExecutionLevel."},
+    {1260,
+     "ERROR_ACCESS_DISABLED_BY_POLICY: a policy (AppLocker or Software Restriction Policies) "
+     "blocks it",
+     AskPolicy},
+    {4551,
+     "ERROR_SYSTEM_INTEGRITY_POLICY_VIOLATION: Windows Defender Application Control or "
+     "Smart App Control blocks it",
+     AskPolicy},
+    {14001,
+     "ERROR_SXS_CANT_GEN_ACTCTX: its side-by-side configuration is wrong, or a runtime "
+     "its manifest names is missing",
+     "Install the runtime the product needs (a Microsoft Visual C++ Redistributable, for "
+     "instance), or repair the product."},
+};
+
+// An exit code that is a status of a start that failed while Windows loaded the program, by its
+// name in "NTSTATUS Values".
+struct EndStatus {
+    DWORD code;
+    const char *meaning;
+};
+constexpr EndStatus EndStatuses[] = {
+    {0xC0000135, "STATUS_DLL_NOT_FOUND: a DLL it needs is not found"},
+    {0xC0000139, "STATUS_ENTRYPOINT_NOT_FOUND: a DLL it needs lacks a function it uses (another "
+                 "version of it)"},
+    {0xC000007B, "STATUS_INVALID_IMAGE_FORMAT: it or a DLL it loads is damaged or for another "
+                 "kind of processor"},
+    {0xC0000142, "STATUS_DLL_INIT_FAILED: a DLL it loads failed to start"},
+    {0xC0000005, "STATUS_ACCESS_VIOLATION: it crashed"},
+    {0xC0000409, "STATUS_STACK_BUFFER_OVERRUN: it stopped itself at once"},
+};
+
+// What --try saw: a start Windows refused, or a program that ended at once, stands in the way.
+void TriedFindings(Diagnosis &d) {
+    if (!d.decision.start || !d.decision.start->tried || d.search.found.empty()) {
+        return; // not tried, or not found: the search has told it
+    }
+    const TriedStart &tried = *d.decision.start->tried;
+    std::string line = "\"" + Readable(d.decision.start->commandLine) + "\"";
+    if (!tried.started) {
+        Finding finding{true,
+                        "Tried (--try), Windows refused to start " + line + " (" +
+                            Shown(d.search.found) + "): " + ErrorText(tried.error),
+                        "Repair or reinstall the product."};
+        for (const Refusal &refusal : Refusals) {
+            if (refusal.error == tried.error) {
+                finding.problem += "; " + std::string(refusal.meaning);
+                finding.todo = refusal.todo;
+            }
+        }
+        finding.problem += ". LAUNCH.EXE shows nothing when this happens.";
+        d.findings.push_back(finding);
+        d.program.clear();
+        d.directory.clear();
+    } else if (tried.exitCode) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(*tried.exitCode));
+        Finding finding{true,
+                        "Tried (--try), " + Shown(tried.program) + " started but ended within " +
+                            std::to_string(TriedStartWaitMs / 1000) + " s, with exit code " +
+                            std::to_string(*tried.exitCode) + " (" + hex + ")",
+                        "Start it by hand to see what it says; repair or reinstall the product."};
+        for (const EndStatus &status : EndStatuses) {
+            if (status.code == *tried.exitCode) {
+                finding.problem += ", " + std::string(status.meaning);
+                if (status.code == 0xC0000135) {
+                    finding.todo = "Install what the program needs (the runtime its "
+                                   "installer brings), or repair or reinstall the product.";
+                }
+            }
+        }
+        finding.problem += ": to the user the product does not start.";
+        d.findings.push_back(finding);
+    }
+}
+
 // The store's copy that this run read in place of the machine's value, if any.
 const ValuePlace *ReadFromStore(const Diagnosis &d) {
     for (const ValuePlace &place : d.store) {
@@ -617,7 +728,7 @@ void StoreFindings(Diagnosis &d) {
             d.findings.push_back(
                 {false,
                  "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
-                     Readable(FolderText(place.read)) + "; " +
+                     Shown(FolderText(place.read)) + "; " +
                      (d.machine.wine.empty()
                           ? std::string(UacOn(d.machine) ? "registry virtualization is off "
                                                            "(EnableVirtualization 0)"
@@ -636,12 +747,12 @@ void StoreFindings(Diagnosis &d) {
         d.findings.push_back(
             {failed || !d.machine.virtualized,
              "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
-                 Readable(FolderText(place.read)) +
+                 Shown(FolderText(place.read)) +
                  ": LAUNCH.EXE run without elevation reads it instead of the machine's value" +
                  (machineHasNone ? ", and the machine holds none of its own (read without "
                                    "virtualization), so the copy is all that registers the "
                                    "product for this user."
-                  : d.own        ? " (" + Readable(FolderText(d.own->read)) + ")."
+                  : d.own        ? " (" + Shown(FolderText(d.own->read)) + ")."
                                  : "."),
              machineHasNone
                  ? "Reinstall the product as an administrator, so that the machine has the "
@@ -694,7 +805,7 @@ void PolicyFindings(Diagnosis &d) {
                 {decides,
                  "A Debugger is set for " + std::string(name) + " in " + key +
                      (d.machine.windows64 ? " (" + view + " view)" : "") + ": Windows starts " +
-                     Readable(FolderText(debugger)) + " in its place" +
+                     Shown(FolderText(debugger)) + " in its place" +
                      (decides ? ", so the product's program does not start as itself."
                               : " whenever a program starts it."),
                  "If nobody set it on purpose (a debugger, or a tool that blocks programs), "
@@ -719,7 +830,8 @@ void PolicyFindings(Diagnosis &d) {
             if (where == Registry::OtherView && !d.machine.windows64) {
                 continue;
             }
-            ValueRead layers = ReadRegistryValue(where, layersKey, path);
+            // The value is named by the path as an ANSI program reads it.
+            ValueRead layers = ReadRegistryValue(where, layersKey, ToLauncher(path));
             if (!layers.Found()) {
                 continue;
             }
@@ -731,7 +843,7 @@ void PolicyFindings(Diagnosis &d) {
                                                                                      : " /reg:32";
             d.findings.push_back(
                 {isProgram && admin && !d.machine.elevated,
-                 "Windows runs " + Readable(path) + " with the compatibility settings \"" +
+                 "Windows runs " + Shown(path) + " with the compatibility settings \"" +
                      Readable(text) + "\" (" + key +
                      (view.empty()
                           ? ""
@@ -745,7 +857,7 @@ void PolicyFindings(Diagnosis &d) {
                             "then runs elevated."),
                  "Unless they are wanted, clear them: the file's Properties, Compatibility tab "
                  "(\"Change settings for all users\" for the machine's), or:",
-                 {"reg delete " + CommandArgument(key) + " /v " + CommandArgument(Readable(path)) +
+                 {"reg delete " + CommandArgument(key) + " /v " + CommandArgument(Shown(path)) +
                   " /f" + view}});
         }
     }
@@ -815,7 +927,7 @@ void OtherFindings(Diagnosis &d) {
         d.findings.push_back(
             {false,
              "The " + OtherViewName(d.machine) + " registry view holds another AppPath (" +
-                 Readable(FolderText(d.other->read)) + "); LAUNCH.EXE does not read it.",
+                 Shown(FolderText(d.other->read)) + "); LAUNCH.EXE does not read it.",
              "Nothing, unless the product really lies there: then correct the value LAUNCH.EXE "
              "reads."});
     }
@@ -873,29 +985,30 @@ Diagnosis Diagnose(const Request &request) {
     d.launcher = FullPath(request.launcher);
     PathState launcher = ExaminePath(d.launcher);
     if (d.launcher.empty() || !launcher.exists) {
-        d.inputError = "no launcher: " + Readable(request.launcher) + " does not exist";
+        d.inputError = "no launcher: " + Shown(request.launcher) + " does not exist";
         return d;
     }
     ProgramFile image = ReadProgramFile(d.launcher);
     if (launcher.folder || image.kind != ProgramFile::Pe) {
         d.inputError =
-            "not a launcher: " + Readable(d.launcher) + " is not a Windows program (no PE image)";
+            "not a launcher: " + Shown(d.launcher) + " is not a Windows program (no PE image)";
         return d;
     }
     d.launcherFolder = FolderOf(d.launcher);
     d.startIn = request.startIn.empty() ? d.launcherFolder : FullPath(request.startIn);
     PathState start = ExaminePath(d.startIn);
     if (d.startIn.empty() || !start.exists || !start.folder) {
-        d.inputError = "no start folder: " + Readable(request.startIn) +
+        d.inputError = "no start folder: " + Shown(request.startIn) +
                        (start.exists ? " is not a folder" : " does not exist");
         return d;
     }
     if (DWORD error = EnterFolder(d.startIn)) {
         d.inputError =
-            "the start folder " + Readable(d.startIn) + " cannot be entered: " + ErrorText(error);
+            "the start folder " + Shown(d.startIn) + " cannot be entered: " + ErrorText(error);
         return d;
     }
-    d.commandLine = request.commandLine.value_or("\"" + d.launcher + "\"" +
+    // The launcher's command line is ANSI: its path as the ANSI functions give it.
+    d.commandLine = request.commandLine.value_or("\"" + ToLauncher(d.launcher) + "\"" +
                                                  (request.tail.empty() ? "" : " " + request.tail));
     LeadByteTable leadBytes = {};
     LoadLeadByteTable(&leadBytes);
@@ -920,7 +1033,7 @@ Diagnosis Diagnose(const Request &request) {
         }
     }
     bool registered = d.outcome != Outcome::Setup;
-    d.installFolder = registered ? InstallPath : "";
+    d.installFolder = registered ? FromLauncher(InstallPath) : "";
     for (const EntrySeen &entry : d.decision.entries) {
         if (entry.set) {
             d.entry = entry.name + "=" + entry.value;
@@ -985,6 +1098,7 @@ Diagnosis Diagnose(const Request &request) {
             RegistrationFindings(d);
         }
         StartFindings(d);
+        TriedFindings(d);
     }
     // A copy in the store that this run read comes first: it is where the folder came from.
     if (ReadFromStore(d)) {

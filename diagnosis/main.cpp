@@ -14,20 +14,25 @@
 
 namespace {
 
+// LAUNCHCK's own path, as UTF-8: through the W function, so that a folder named outside the
+// ANSI code page is found.
 std::string ModulePath() {
-    std::string path(MAX_PATH, '\0');
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            return path;
+            return kit::Utf8(path);
         }
         path.resize(path.size() * 2);
     }
 }
 
 bool WriteReport(const std::string &path, const std::string &text) {
-    std::FILE *file = std::fopen(path.c_str(), "wb");
+    int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), size);
+    std::FILE *file = _wfopen(wide.c_str(), L"wb");
     if (!file) {
         return false;
     }
@@ -71,14 +76,17 @@ int Run() {
     std::string self = ModulePath();
     std::string folder = self.substr(0, self.find_last_of('\\'));
     diag::Request request;
-    request.launcher = arguments.launcher.empty() ? folder + "\\LAUNCH.EXE" : arguments.launcher;
-    request.startIn = arguments.startIn;
+    // Its arguments are read as the launcher's ANSI bytes; its own paths are UTF-8.
+    request.launcher = arguments.launcher.empty() ? folder + "\\LAUNCH.EXE"
+                                                  : diag::FromLauncher(arguments.launcher);
+    request.startIn = diag::FromLauncher(arguments.startIn);
     request.commandLine = arguments.commandLine;
     request.tail = arguments.tail;
     request.startForReal = arguments.startForReal;
     // Taken now: the decision changes the current directory.
-    std::string report = diag::FullPath(arguments.report.empty() ? folder + "\\launchck-report.txt"
-                                                                 : arguments.report);
+    std::string report =
+        diag::FullPath(arguments.report.empty() ? folder + "\\launchck-report.txt"
+                                                : diag::FromLauncher(arguments.report));
 
     diag::Diagnosis diagnosis = diag::Diagnose(request);
     if (!diagnosis.inputError.empty()) {
@@ -89,14 +97,14 @@ int Run() {
     Show(text);
     if (WriteReport(report, text)) {
         kit::Tell("%s", "");
-        kit::Tell("This report is in %s%s", diag::Readable(report).c_str(),
+        kit::Tell("This report is in %s%s", diag::Shown(report).c_str(),
                   diagnosis.machine.virtualized
                       ? " (in a folder only administrators may write, such as Program Files, "
                         "Windows keeps it for this user below %LOCALAPPDATA%\\VirtualStore)"
                       : "");
     } else {
         kit::Tell("LAUNCHCK: the report could not be written to %s: %s",
-                  diag::Readable(report).c_str(), diag::ErrorText(GetLastError()).c_str());
+                  diag::Shown(report).c_str(), diag::ErrorText(GetLastError()).c_str());
     }
     return diag::ExitCode(diagnosis);
 }

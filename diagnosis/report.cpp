@@ -52,8 +52,8 @@ std::string TypeName(DWORD type) {
     return type < std::size(names) ? names[type] : "type " + std::to_string(type);
 }
 
-std::string Quoted(const std::string &ansi) {
-    return "\"" + Readable(ansi) + "\"";
+std::string Quoted(const std::string &path) {
+    return "\"" + Shown(path) + "\"";
 }
 
 std::string BoxText(const std::string &text) {
@@ -86,13 +86,24 @@ std::string ResultLine(const Diagnosis &d) {
                               "would start " +
                                   ProgramLabel(d.outcome)
                             : "LAUNCH.EXE would start " + ProgramLabel(d.outcome);
+    const std::optional<TriedStart> &tried =
+        d.decision.start ? d.decision.start->tried : std::nullopt;
+    if (tried && tried->started && tried->exitCode && !d.program.empty()) {
+        return start + ": " + Shown(d.program) + ", in " + Shown(d.directory) +
+               "; tried (--try), it ended at once with exit code " +
+               std::to_string(*tried->exitCode) + ".";
+    }
     if (!d.program.empty()) {
-        return start + ": " + Readable(d.program) + ", in " + Readable(d.directory) + ".";
+        return start + ": " + Shown(d.program) + ", in " + Shown(d.directory) + ".";
+    }
+    if (tried && !tried->started && !d.search.found.empty()) {
+        return start + ": " + Shown(d.search.found) + ", which Windows refused when tried (" +
+               ErrorText(tried->error) + "): nothing would start, and nothing is shown.";
     }
     if (d.search.found.empty()) {
         return start + ", which Windows does not find: nothing would start, and nothing is shown.";
     }
-    return start + ": " + Readable(d.search.found) + ", which Windows " +
+    return start + ": " + Shown(d.search.found) + ", which Windows " +
            (d.cannotRun.empty() ? "refuses without elevation" : "cannot run") +
            ": nothing would start, and nothing is shown.";
 }
@@ -176,7 +187,7 @@ std::string SearchLines(const Diagnosis &d) {
         "\n";
     int number = 1;
     for (const SearchStep &step : search.steps) {
-        lines += "  " + std::to_string(number++) + ". " + Readable(step.candidate) + ": " +
+        lines += "  " + std::to_string(number++) + ". " + Shown(step.candidate) + ": " +
                  (step.found ? "found" : "not there") + " (" + step.why + ")\n";
     }
     if (search.currentDirectoryLeftOut) {
@@ -188,7 +199,7 @@ std::string SearchLines(const Diagnosis &d) {
 
 std::string FileLines(const Diagnosis &d) {
     const ProgramFile &file = *d.file;
-    std::string lines = "The program file " + Readable(d.search.found) + "\n";
+    std::string lines = "The program file " + Shown(d.search.found) + "\n";
     if (file.kind != ProgramFile::Pe) {
         return lines + "  " + (d.cannotRun.empty() ? "an MS-DOS program" : d.cannotRun) + "\n";
     }
@@ -233,22 +244,19 @@ std::string FileLines(const Diagnosis &d) {
     return lines;
 }
 
-std::string WinExecResult(UINT result) {
-    if (result > 31) {
-        return std::to_string(result) + ": started";
+std::string TriedText(const TriedStart &tried) {
+    if (!tried.started) {
+        return "refused, " + ErrorText(tried.error) + " (WinExec would return " +
+               std::to_string(tried.WinExecResult()) + ")";
     }
-    switch (result) {
-    case 0:
-        return "0: the system is out of memory or resources";
-    case 2:
-        return "2 (ERROR_FILE_NOT_FOUND): the file was not found";
-    case 3:
-        return "3 (ERROR_PATH_NOT_FOUND): the path was not found";
-    case 11:
-        return "11 (ERROR_BAD_FORMAT): the .exe file is invalid, or Windows refused it";
-    default:
-        return std::to_string(result) + ": " + ErrorText(result);
+    std::string text = "started " + Shown(tried.program);
+    if (!tried.exitCode) {
+        return text + "; still running after " + std::to_string(TriedStartWaitMs / 1000) + " s";
     }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(*tried.exitCode));
+    return text + "; it ended within " + std::to_string(TriedStartWaitMs / 1000) +
+           " s with exit code " + std::to_string(*tried.exitCode) + " (" + hex + ")";
 }
 
 std::string DecisionLines(const Diagnosis &d) {
@@ -256,13 +264,13 @@ std::string DecisionLines(const Diagnosis &d) {
     lines += "  Outcome:           " + OutcomeName(d.outcome) + "\n";
     if (d.decision.start) {
         const StartSeen &start = *d.decision.start;
-        lines += "  Start request:     WinExec(" + Quoted(start.commandLine) +
-                 ", SW_SHOWDEFAULT) in " + Readable(start.currentDirectory) + "\n";
+        lines += "  Start request:     WinExec(\"" + Readable(start.commandLine) +
+                 "\", SW_SHOWDEFAULT) in " + Shown(start.currentDirectory) + "\n";
         lines += "  Program started:   " +
-                 (d.program.empty() ? std::string("nothing") : Readable(d.program)) + "\n";
-        if (start.result) {
-            lines +=
-                "  Made for real (--try): WinExec returned " + WinExecResult(*start.result) + "\n";
+                 (d.program.empty() ? std::string("nothing") : Shown(d.program)) + "\n";
+        if (start.tried) {
+            lines += "  Made for real (--try): CreateProcess as WinExec makes it: " +
+                     TriedText(*start.tried) + "\n";
         }
     }
     lines += "  Drive entry:       " +
@@ -276,7 +284,7 @@ std::string DecisionLines(const Diagnosis &d) {
                  Readable(BoxText(d.decision.box->text)) + "\"\n";
     }
     lines += "  Exit code:         " + std::to_string(d.exitCode) + "\n";
-    lines += "  Started in:        " + Readable(d.startIn) + "\n";
+    lines += "  Started in:        " + Shown(d.startIn) + "\n";
     lines += "  Command line:      " + Readable(d.commandLine) + "\n";
     lines += "  Argument tail:     [" + Readable(d.tail) + "]\n";
     return lines;
@@ -286,8 +294,10 @@ std::string DecisionLines(const Diagnosis &d) {
 
 std::string PredictionBlock(const Diagnosis &d) {
     std::string box = d.decision.box ? BoxText(d.decision.box->text) : "";
-    return "prediction.outcome=" + OutcomeName(d.outcome) + "\nprediction.program=" + d.program +
-           "\nprediction.directory=" + d.directory + "\nprediction.entry=" + d.entry +
+    // In the launcher's own bytes, as the kit compares them with what the stand-in recorded.
+    return "prediction.outcome=" + OutcomeName(d.outcome) +
+           "\nprediction.program=" + ToLauncher(d.program) +
+           "\nprediction.directory=" + ToLauncher(d.directory) + "\nprediction.entry=" + d.entry +
            "\nprediction.box=" + box + "\nprediction.exit=" + std::to_string(d.exitCode) + "\n";
 }
 

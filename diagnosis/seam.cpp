@@ -21,16 +21,26 @@ const Recording &Recorded() {
     return TheRecording;
 }
 
+// "WinExec function" documents as failures only 0, ERROR_BAD_FORMAT, ERROR_FILE_NOT_FOUND and
+// ERROR_PATH_NOT_FOUND; any other refusal is given as ERROR_BAD_FORMAT here, as Wine's WinExec
+// returns it (what Windows returns then is not documented).
+UINT TriedStart::WinExecResult() const {
+    if (started) {
+        return 33;
+    }
+    return error == ERROR_FILE_NOT_FOUND || error == 3 ? error : 11;
+}
+
 } // namespace diag
 
 UINT WINAPI DiagnosisWinExec(LPCSTR commandLine, UINT show) {
     diag::StartSeen start{commandLine ? commandLine : "", show, diag::CurrentFolder(), {}};
     if (diag::TheRecording.startForReal) {
-        start.result = diag::StartForReal(commandLine, show);
+        start.tried = diag::StartForReal(commandLine, show);
     }
     diag::TheRecording.start = start;
     // What a successful WinExec returns; the launcher does not look at it.
-    return start.result.value_or(33);
+    return start.tried ? start.tried->WinExecResult() : 33;
 }
 
 int WINAPI DiagnosisMessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {

@@ -4,6 +4,7 @@
 #ifndef LAUNCH_DIAGNOSIS_SEAM_H
 #define LAUNCH_DIAGNOSIS_SEAM_H
 
+#include "machine_access.h"
 #include "windows_services.h"
 
 #include <optional>
@@ -15,8 +16,8 @@ namespace diag {
 struct StartSeen {
     std::string commandLine; // as the launcher passed it to WinExec
     UINT show = 0;
-    std::string currentDirectory; // the launcher's at that moment: the program's
-    std::optional<UINT> result;   // WinExec's, when the start was made for real (--try)
+    std::string currentDirectory;    // the launcher's at that moment: the program's
+    std::optional<TriedStart> tried; // when the start was made for real (--try)
 };
 
 struct BoxSeen {

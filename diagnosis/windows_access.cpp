@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <vector>
+
 namespace diag {
 namespace {
 
@@ -19,15 +22,25 @@ constexpr REGSAM OtherView = KEY_WOW64_32KEY;
 constexpr REGSAM OtherView = KEY_WOW64_64KEY;
 #endif
 
-// A text that a Windows call fills in, asking first for the size it needs (NUL included).
+// A path of LAUNCHCK's (UTF-8) for the W functions, and back.
+std::wstring Wide8(const std::string &utf8) {
+    int size =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+// A text that a Windows call fills in, asking first for the size it needs (NUL included), as
+// UTF-8.
 template <typename Call> std::string Filled(Call call) {
     DWORD size = call(nullptr, 0);
     while (size != 0) {
-        std::string text(size, '\0');
+        std::wstring text(size, L'\0');
         DWORD length = call(text.data(), size);
         if (length < size) {
             text.resize(length);
-            return text;
+            return kit::Utf8(text);
         }
         size = length; // it grew meanwhile
     }
@@ -62,7 +75,7 @@ struct VirtualizationOff {
 } // namespace
 
 DWORD ExecuteAccess(const std::string &path) {
-    HANDLE file = CreateFileA(path.c_str(), FILE_EXECUTE | SYNCHRONIZE,
+    HANDLE file = CreateFileW(Wide8(path).c_str(), FILE_EXECUTE | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -73,16 +86,15 @@ DWORD ExecuteAccess(const std::string &path) {
 }
 
 DWORD ActivationContextError(const std::string &program, const std::string &manifestFile) {
-    ACTCTXA context{};
+    std::wstring source = Wide8(manifestFile.empty() ? program : manifestFile);
+    ACTCTXW context{};
     context.cbSize = sizeof context;
+    context.lpSource = source.c_str();
     if (manifestFile.empty()) {
-        context.lpSource = program.c_str();
-        context.lpResourceName = MAKEINTRESOURCEA(1); // CREATEPROCESS_MANIFEST_RESOURCE_ID
+        context.lpResourceName = MAKEINTRESOURCEW(1); // CREATEPROCESS_MANIFEST_RESOURCE_ID
         context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-    } else {
-        context.lpSource = manifestFile.c_str();
     }
-    HANDLE handle = CreateActCtxA(&context);
+    HANDLE handle = CreateActCtxW(&context);
     if (handle == INVALID_HANDLE_VALUE) {
         return GetLastError();
     }
@@ -128,7 +140,7 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
 }
 
 PathState ExaminePath(const std::string &path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Wide8(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return PathState{false, false, GetLastError()};
     }
@@ -137,7 +149,7 @@ PathState ExaminePath(const std::string &path) {
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string &path,
                                                        std::uint64_t offset, std::size_t size) {
-    kit::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+    kit::UniqueHandle file(CreateFileW(Wide8(path).c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, 0, nullptr));
     if (!kit::Valid(file)) {
@@ -159,40 +171,42 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string &path,
 }
 
 std::string FullPath(const std::string &path) {
-    return Filled([&path](char *buffer, DWORD size) {
-        return GetFullPathNameA(path.c_str(), size, buffer, nullptr);
+    std::wstring wide = Wide8(path);
+    return Filled([&wide](wchar_t *buffer, DWORD size) {
+        return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
     });
 }
 
 std::string CurrentFolder() {
-    return Filled([](char *buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); });
+    return Filled([](wchar_t *buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
 }
 
 DWORD EnterFolder(const std::string &path) {
-    return SetCurrentDirectoryA(path.c_str()) ? 0 : GetLastError();
+    return SetCurrentDirectoryW(Wide8(path).c_str()) ? 0 : GetLastError();
 }
 
 bool CurrentDirectoryInSearch(const std::string &name) {
-    return NeedCurrentDirectoryForExePathA(name.c_str()) != FALSE;
+    return NeedCurrentDirectoryForExePathW(Wide8(name).c_str()) != FALSE;
 }
 
 std::optional<std::string> Variable(const std::string &name) {
+    std::wstring wide = Wide8(name);
     SetLastError(0);
-    if (GetEnvironmentVariableA(name.c_str(), nullptr, 0) == 0 &&
+    if (GetEnvironmentVariableW(wide.c_str(), nullptr, 0) == 0 &&
         GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
         return std::nullopt;
     }
-    return Filled([&name](char *buffer, DWORD size) {
-        return GetEnvironmentVariableA(name.c_str(), buffer, size);
+    return Filled([&wide](wchar_t *buffer, DWORD size) {
+        return GetEnvironmentVariableW(wide.c_str(), buffer, size);
     });
 }
 
 std::string SystemFolder() {
-    return Filled([](char *buffer, DWORD size) { return GetSystemDirectoryA(buffer, size); });
+    return Filled([](wchar_t *buffer, DWORD size) { return GetSystemDirectoryW(buffer, size); });
 }
 
 std::string WindowsFolder() {
-    return Filled([](char *buffer, DWORD size) { return GetWindowsDirectoryA(buffer, size); });
+    return Filled([](wchar_t *buffer, DWORD size) { return GetWindowsDirectoryW(buffer, size); });
 }
 
 WindowsFacts ReadWindowsFacts() {
@@ -257,8 +271,36 @@ WindowsFacts ReadWindowsFacts() {
     return facts;
 }
 
-UINT StartForReal(const char *commandLine, UINT show) {
-    return WinExec(commandLine, show);
+// What WinExec does (see the README's "When it does not start"): CreateProcessA with no
+// application name, the command line as given, this process's current directory and
+// environment, STARTF_USESHOWWINDOW with the show state, and no handles passed on.
+TriedStart StartForReal(const char *commandLine, UINT show) {
+    TriedStart tried;
+    std::vector<char> line(commandLine, commandLine + std::strlen(commandLine) + 1);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        tried.error = GetLastError();
+        return tried;
+    }
+    kit::UniqueHandle owned(process.hProcess), thread(process.hThread);
+    tried.started = true;
+    std::wstring path(32768, L'\0');
+    DWORD size = static_cast<DWORD>(path.size());
+    if (QueryFullProcessImageNameW(process.hProcess, 0, path.data(), &size)) {
+        path.resize(size);
+        tried.program = kit::Utf8(path);
+    }
+    DWORD exitCode = 0;
+    if (WaitForSingleObject(process.hProcess, TriedStartWaitMs) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(process.hProcess, &exitCode)) {
+        tried.exitCode = exitCode;
+    }
+    return tried;
 }
 
 BOOL SetVariableForReal(const char *name, const char *value) {
@@ -267,6 +309,38 @@ BOOL SetVariableForReal(const char *name, const char *value) {
 
 std::string Readable(const std::string &ansi) {
     return kit::Utf8(kit::Wide(ansi));
+}
+
+std::string Shown(const std::string &path) {
+    return path;
+}
+
+std::string FromLauncher(const std::string &ansi) {
+    return kit::Utf8(kit::Wide(ansi));
+}
+
+// As the ANSI functions convert: a character the code page lacks becomes its nearest one, or
+// '?' (Wine gives LAUNCH.EXE in C:\\Ωμέγα, under code page 1252, the command line
+// "C:\\Oµ??a\\LAUNCH.EXE"; that Windows converts the same way is inferred).
+std::string ToLauncher(const std::string &path) {
+    std::wstring wide = Wide8(path);
+    if (wide.empty()) {
+        return "";
+    }
+    int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                   0, nullptr, nullptr);
+    std::string ansi(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), size,
+                        nullptr, nullptr);
+    return ansi;
+}
+
+bool PathBytesAreAnsi() {
+    return false;
+}
+
+bool FitsLauncher(const std::string &path) {
+    return Wide8(path).size() < MAX_PATH;
 }
 
 std::string ErrorText(DWORD error) {

@@ -169,8 +169,21 @@ WindowsFacts ReadWindowsFacts() {
     return facts;
 }
 
-UINT StartForReal(const char *commandLine, UINT show) {
-    return ::WinExec(commandLine, show);
+// The start is journalled as the launcher's WinExec would be; the program's outcome is the one
+// the test set for it.
+TriedStart StartForReal(const char *commandLine, UINT show) {
+    TriedStart tried;
+    UINT result = ::WinExec(commandLine, show);
+    if (result <= 31) {
+        tried.error = result == 0 ? ERROR_FILE_NOT_FOUND : result;
+        return tried;
+    }
+    tried.program = sim::Starts().back().resolvedProgram;
+    sim::StartOutcome outcome = sim::StartOutcomeOf(tried.program).value_or(sim::StartOutcome{});
+    tried.error = outcome.refusedWith;
+    tried.started = outcome.refusedWith == 0;
+    tried.exitCode = outcome.endedWith;
+    return tried;
 }
 
 BOOL SetVariableForReal(const char *name, const char *value) {
@@ -190,6 +203,28 @@ std::string Readable(const std::string &ansi) {
         }
     }
     return out;
+}
+
+// The model's paths are the launcher's ANSI bytes: shown as Readable shows them, and passed
+// across the border unchanged.
+std::string Shown(const std::string &path) {
+    return Readable(path);
+}
+
+std::string FromLauncher(const std::string &ansi) {
+    return ansi;
+}
+
+std::string ToLauncher(const std::string &path) {
+    return path;
+}
+
+bool PathBytesAreAnsi() {
+    return true;
+}
+
+bool FitsLauncher(const std::string &path) {
+    return sim::CharacterCount(path) < MAX_PATH;
 }
 
 std::string ErrorText(DWORD error) {

@@ -62,6 +62,7 @@ struct Machine {
     std::vector<std::string> calls;
     std::map<std::string, int> callCounts;
     std::map<std::string, Fault> faults;
+    std::map<std::string, StartOutcome, FoldedLess> startOutcomes; // full paths of programs
 };
 
 // The one machine.

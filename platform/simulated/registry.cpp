@@ -104,6 +104,18 @@ void SetStringValue(Hive hive, const std::string &keyPath, const std::string &na
     SetValue(hive, keyPath, name, REG_SZ, bytes);
 }
 
+void SetStartOutcome(const std::string &program, const StartOutcome &outcome) {
+    M().startOutcomes[program] = outcome;
+}
+
+std::optional<StartOutcome> StartOutcomeOf(const std::string &program) {
+    auto found = M().startOutcomes.find(program);
+    if (found == M().startOutcomes.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
 bool DeleteValue(Hive hive, const std::string &keyPath, const std::string &name) {
     auto key = KeysOf(hive).find(KeyPath(keyPath));
     return key != KeysOf(hive).end() && key->second.erase(name) != 0;

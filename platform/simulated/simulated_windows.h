@@ -142,6 +142,16 @@ struct WindowsState {
     std::string sideBySideFails; // a program whose manifest gives no activation context
 };
 void SetWindowsState(const WindowsState &state);
+
+// What happens when the diagnosis tries a start for real (--try) of the program at this full
+// path: Windows refuses it with an error, or it starts and ends within the wait with an exit
+// code. By default a program that is found starts and keeps running.
+struct StartOutcome {
+    DWORD refusedWith = 0;          // CreateProcess's error; 0 when it starts
+    std::optional<DWORD> endedWith; // the exit code, when it ends at once
+};
+void SetStartOutcome(const std::string &program, const StartOutcome &outcome);
+std::optional<StartOutcome> StartOutcomeOf(const std::string &program);
 const WindowsState &GetWindowsState();
 // Registry virtualization of the launcher's reads: a 32-bit process without a manifest that runs
 // under UAC without elevation ("Registry Virtualization"). Its reads of a key below

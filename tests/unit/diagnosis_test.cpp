@@ -298,9 +298,68 @@ TEST_F(Diagnosis, FindsTheProgramWinExecStarts) {
         EXPECT_EQ(sim::Starts()[0].resolvedProgram, c.found) << c.name;
         EXPECT_EQ(d.search.found, c.found) << c.name;
         EXPECT_EQ(d.program, c.found) << c.name;
-        ASSERT_TRUE(d.decision.start && d.decision.start->result) << c.name;
-        EXPECT_EQ(*d.decision.start->result, *c.found ? 33u : 2u) << c.name;
+        ASSERT_TRUE(d.decision.start && d.decision.start->tried) << c.name;
+        EXPECT_EQ(d.decision.start->tried->WinExecResult(), *c.found ? 33u : 2u) << c.name;
         EXPECT_EQ(diag::ExitCode(d), c.registered && *c.found ? 0 : 1) << c.name;
+    }
+}
+
+// --try: a start Windows refuses, and a program that ends at once, stand in the way, each named
+// with Windows' error or the exit status; a program that keeps running does not.
+TEST_F(Diagnosis, TriedStartThatIsRefusedOrEndsAtOnceBlocks) {
+    struct Case {
+        const char *name;
+        sim::StartOutcome outcome;
+        const char *says; // part of the finding, "" for none
+    } cases[] = {
+        {"keeps running", {}, ""},
+        {"not a valid program", {.refusedWith = 193}, "ERROR_BAD_EXE_FORMAT"},
+        {"needs elevation", {.refusedWith = 740}, "ERROR_ELEVATION_REQUIRED"},
+        {"blocked by AppLocker", {.refusedWith = 1260}, "ERROR_ACCESS_DISABLED_BY_POLICY"},
+        {"side-by-side", {.refusedWith = 14001}, "Visual C++ Redistributable"},
+        {"a DLL missing",
+         {.endedWith = 0xC0000135},
+         "exit code 3221225781 (0xC0000135), "
+         "STATUS_DLL_NOT_FOUND"},
+        {"ends at once, exit code 0", {.endedWith = 0}, "ended within 3 s, with exit code 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Register("E:\\PROD\\X");
+        sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", Build(Image{}));
+        sim::SetStartOutcome("E:\\PROD\\X\\QUARLO.EXE", c.outcome);
+        diag::Diagnosis untried = Run();
+        EXPECT_EQ(diag::ExitCode(untried), 0);
+        EXPECT_TRUE(sim::Starts().empty());
+
+        diag::Diagnosis d = Run("", true);
+        ASSERT_EQ(sim::Starts().size(), 1u);
+        bool blocks = *c.says != 0;
+        EXPECT_EQ(diag::ExitCode(d), blocks ? 1 : 0);
+        EXPECT_EQ(Says(d, "Tried (--try)"), blocks);
+        if (blocks) {
+            EXPECT_TRUE(Says(d, c.says)) << d.findings.front().problem;
+        }
+        EXPECT_EQ(d.program.empty(), c.outcome.refusedWith != 0);
+        std::string first = Lines(diag::ReportText(d)).front();
+        EXPECT_EQ(first.find("refused when tried") != std::string::npos, c.outcome.refusedWith != 0)
+            << first;
+    }
+}
+
+// The program's path must fit MAX_PATH for WinExec: from a folder of 249 characters it is not
+// found, though the file is there; from one of 248 it starts.
+TEST_F(Diagnosis, ProgramPathLongerThanMaxPathIsNotFound) {
+    for (std::size_t length : {248u, 249u}) {
+        SetUp();
+        std::string folder = "E:\\" + std::string(length - 3, 'L');
+        Register(folder);
+        sim::AddFile(folder + "\\QUARLO.EXE", Build(Image{}));
+        diag::Diagnosis d = Run();
+        EXPECT_EQ(d.program.empty(), length == 249) << length;
+        EXPECT_EQ(diag::ExitCode(d), length == 249 ? 1 : 0) << length;
+        EXPECT_EQ(Says(d, "at most 248 characters"), length == 249) << length;
     }
 }
 

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# LAUNCHCK.EXE and LAUNCH.EXE in a folder whose name the ANSI code page cannot hold, C:\Ωμέγα
+# under code page 1252: LAUNCHCK finds the LAUNCH.EXE beside it, starts in its own folder, writes
+# its report there, and says what LAUNCH.EXE then does: start the registered product, and, when
+# the product is not registered, the setup beside it.
+#   foreign_folder.sh WORK BUILD_DIR     (run with LANG=C.UTF-8: code page 1252)
+set -euo pipefail
+work=$(realpath -m "$1") build=$(realpath "$2")
+[[ -f $work/env ]] || { echo "foreign_folder.sh: no Wine prefix in $work; prefix.sh setup makes it" >&2; exit 1; }
+# shellcheck disable=SC1091
+source "$work/env"
+if [[ $(od -An -tx2 -j $(($(od -An -tu4 -j 60 -N4 "$build/LAUNCH.EXE") + 24)) -N2 "$build/LAUNCH.EXE" | tr -d ' ') == 010b ]]; then
+    view=/reg:32
+else
+    view=/reg:64
+fi
+key='HKLM\SOFTWARE\Talvox\Ombrik\Quarlo\1.000'
+foreign=$WINEPREFIX/drive_c/Ωμέγα product=$WINEPREFIX/drive_c/launchck-foreign
+rm -rf "$foreign" "$product"
+mkdir -p "$foreign/SETUP1" "$product"
+cp "$build/LAUNCH.EXE" "$build/LAUNCHCK.EXE" "$foreign/"
+cp "$build/standin.exe" "$foreign/SETUP1/SETUP.EXE"
+cp "$build/standin.exe" "$product/QUARLO.EXE"
+failures=0 passes=0
+check() { # check WHAT CONDITION...
+    if "${@:2}"; then
+        echo "ok   $1"
+        passes=$((passes + 1))
+    else
+        echo "FAIL $1"
+        failures=$((failures + 1))
+    fi
+}
+quiet() { "$@" </dev/null >>"$foreign.log" 2>&1 || true; }
+quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
+
+# launch NAME EXPECTED_PROGRAM: LAUNCHCK, then LAUNCH.EXE, each started in C:\Ωμέγα as a
+# shortcut starts it; the stand-in records what LAUNCH.EXE started.
+launch() {
+    local name=$1 expected=$2 code=0
+    echo "--- $name"
+    rm -f "$foreign/launchck-report.txt" "$foreign/record.txt"
+    (cd "$foreign" && wine 'C:\Ωμέγα\LAUNCHCK.EXE') </dev/null >"$foreign/console.txt" 2>&1 || code=$?
+    local report=$foreign/launchck-report.txt
+    check "LAUNCHCK finds LAUNCH.EXE beside it and writes its report there (exit code $code)" \
+        test -f "$report"
+    [[ -f $report ]] || { head -n 3 "$foreign/console.txt"; return; }
+    echo "LAUNCHCK's report begins:"
+    sed -n '1,/^$/p' "$report" | sed 's/^/    /'
+    check "it ran in code page 1252" grep -q '^  ANSI code page:    1252$' "$report"
+    check "it started in C:\\Ωμέγα" grep -qxF '  Started in:        C:\Ωμέγα' "$report"
+    check "it says LAUNCH.EXE would start $expected" grep -qF ": $expected, in " "$report"
+    (cd "$foreign" && LAUNCH_RECORD='C:\Ωμέγα\record.txt' wine 'C:\Ωμέγα\LAUNCH.EXE') \
+        </dev/null >>"$foreign.log" 2>&1 || true
+    for _ in $(seq 1 100); do
+        grep -q '^end' "$foreign/record.txt" 2>/dev/null && break
+        sleep 0.2
+    done
+    check "LAUNCH.EXE then starts a program" grep -q '^end' "$foreign/record.txt"
+    echo "$code" >"$foreign/exit-code"
+}
+
+quiet wine reg add "$key" /v AppPath /d 'C:\launchck-foreign' /f $view
+launch "the product registered" 'C:\launchck-foreign\QUARLO.EXE'
+check "LAUNCHCK finds nothing in the way (exit code 0)" test "$(cat "$foreign/exit-code")" == 0
+check "the stand-in started is the product's" \
+    grep -qixF 'program=C:\launchck-foreign\QUARLO.EXE' "$foreign/record.txt"
+quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
+launch "the product not registered: setup beside LAUNCH.EXE" 'C:\Ωμέγα\SETUP1\SETUP.EXE'
+check "the stand-in started is setup" env LC_ALL=C grep -qiE '^program=.*\\SETUP1\\SETUP\.EXE' "$foreign/record.txt"
+echo "$passes passed, $failures failed"
+[[ $failures == 0 ]]

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# LAUNCHCK --try under Wine: the start request made through CreateProcess as WinExec makes it.
+# A QUARLO.EXE that is no valid program is refused with Windows' error, and one that ends at
+# once is reported with its exit code; each is a problem (exit code 1). One that keeps running
+# passes (exit code 0).
+#   tried.sh WORK BUILD_DIR
+set -euo pipefail
+work=$(realpath -m "$1") build=$(realpath "$2")
+[[ -f $work/env ]] || { echo "tried.sh: no Wine prefix in $work; prefix.sh setup makes it" >&2; exit 1; }
+# shellcheck disable=SC1091
+source "$work/env"
+if [[ $(od -An -tx2 -j $(($(od -An -tu4 -j 60 -N4 "$build/LAUNCH.EXE") + 24)) -N2 "$build/LAUNCH.EXE" | tr -d ' ') == 010b ]]; then
+    view=/reg:32
+else
+    view=/reg:64
+fi
+root=$WINEPREFIX/drive_c/launchck-tried
+rm -rf "$root"
+mkdir -p "$root/product"
+cp "$build/LAUNCH.EXE" "$build/LAUNCHCK.EXE" "$root/"
+failures=0 passes=0
+check() { # check WHAT CONDITION...
+    if "${@:2}"; then
+        echo "ok   $1"
+        passes=$((passes + 1))
+    else
+        echo "FAIL $1"
+        failures=$((failures + 1))
+    fi
+}
+quiet() { "$@" </dev/null >>"$root/wine.log" 2>&1 || true; }
+quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
+quiet wine reg add 'HKLM\SOFTWARE\Talvox\Ombrik\Quarlo\1.000' /v AppPath /d 'C:\launchck-tried\product' /f $view
+
+# tried NAME EXPECTED_EXIT TEXT...: LAUNCHCK --try, its exit code, and each TEXT in its report.
+tried() {
+    local name=$1 expected=$2 code=0 text
+    shift 2
+    echo "--- $name"
+    rm -f "$root/launchck-report.txt"
+    (cd "$root" && wine 'C:\launchck-tried\LAUNCHCK.EXE' --try) </dev/null >"$root/console.txt" 2>&1 || code=$?
+    local report=$root/launchck-report.txt
+    [[ -f $report ]] || { echo "FAIL LAUNCHCK wrote no report"; head -n 3 "$root/console.txt"; failures=$((failures + 1)); return; }
+    echo "LAUNCHCK --try's report begins:"
+    sed -n '1,/^$/p' "$report" | sed 's/^/    /'
+    grep -F 'Made for real (--try)' "$report" | sed 's/^/    /'
+    check "exit code $expected (it ended with $code)" test "$code" == "$expected"
+    for text in "$@"; do
+        check "the report says: $text" grep -qF -- "$text" "$report"
+    done
+}
+
+# Not a program at all: text where the program should be.
+printf 'not a program\r\n' >"$root/product/QUARLO.EXE"
+tried "QUARLO.EXE is not a valid program" 1 \
+    'Problem: Tried (--try), Windows refused to start "QUARLO.EXE"' 'error 193' \
+    'ERROR_BAD_EXE_FORMAT'
+# The stand-in ends at once with exit code 2 when it has no record to write.
+cp "$build/standin.exe" "$root/product/QUARLO.EXE"
+tried "QUARLO.EXE ends at once" 1 \
+    'Problem: Tried (--try), C:\launchck-tried\product\QUARLO.EXE started but ended within 3 s, with exit code 2 (0x00000002)'
+# A program that keeps running (Wine's notepad, on the prefix's display): nothing in the way.
+cp "$WINEPREFIX/drive_c/windows/system32/notepad.exe" "$root/product/QUARLO.EXE"
+tried "QUARLO.EXE keeps running" 0 'Problem: none found' 'still running after 3 s'
+quiet wine taskkill /f /im QUARLO.EXE
+quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
+echo "$passes passed, $failures failed"
+[[ $failures == 0 ]]
