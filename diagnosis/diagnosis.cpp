@@ -844,7 +844,7 @@ void PolicyFindings(Diagnosis &d) {
             d.findings.push_back(
                 {isProgram && admin && !d.machine.elevated,
                  "Windows runs " + Shown(path) + " with the compatibility settings \"" +
-                     Readable(text) + "\" (" + key +
+                     Shown(text) + "\" (" + key +
                      (view.empty()
                           ? ""
                           : ", " + std::string(view == " /reg:64" ? "64" : "32") + "-bit view") +
