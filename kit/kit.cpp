@@ -206,9 +206,15 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     }
     TheWorld.elevated = true; // as an administrator with the group in force
     if (restore) {
-        // What the killed run left on the machine: its folders and drive letters.
+        // What the killed run left on the machine: its folders and drive letters, each checked
+        // to be of the kit's making before anything is removed.
+        std::vector<Leftover> leftovers;
+        std::string refusal = ReadLeftovers(LeftoversPath, &leftovers);
+        if (!refusal.empty()) {
+            return Refuse(refusal + "; nothing was changed");
+        }
         std::vector<std::string> left;
-        RemoveLeftovers(LeftoversPath, &left);
+        RemoveLeftovers(leftovers, LeftoversPath, &left);
         for (const std::string &thing : left) {
             Tell("LEFT ON THE MACHINE: %s", thing.c_str());
         }

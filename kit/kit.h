@@ -66,7 +66,20 @@ bool RemoveTree(const std::wstring &path);
 // The file that lists what a run leaves on the machine until its end (the root, the drive letters
 // and what lies on them), so that --restore can remove it after a run that was killed.
 bool WriteLeftovers(const std::wstring &path);
-void RemoveLeftovers(const std::wstring &path, std::vector<std::string> *left);
+// One line of that list: a tree to remove, or a drive letter to take back from folder.
+struct Leftover {
+    std::wstring tree;
+    std::wstring device, folder;
+};
+// Reads the list at path (none: an empty list) and checks every line against what the kit
+// makes: a root of its own, "launch-kit-<n>" in the folder for temporary files or at the
+// system drive's root; a drive letter mapped to a folder "drive_<letter>" of such a root; what
+// the scenarios put on drive letters and the UNC folder (IsScenarioTree). Returns "" with the
+// lines in *leftovers, or the first line that names something else, and what it names.
+std::string ReadLeftovers(const std::wstring &path, std::vector<Leftover> *leftovers);
+// Removes what ReadLeftovers read, then the list itself when nothing stays.
+void RemoveLeftovers(const std::vector<Leftover> &leftovers, const std::wstring &path,
+                     std::vector<std::string> *left);
 
 // system.cpp: what the report tells of the machine (machine.h), and the check of the image.
 std::string ImageProblem(const std::wstring &path); // "" for a PE32 or PE32+ GUI image
@@ -86,6 +99,8 @@ int RunScenarios(const char *only, const std::wstring &picture, Tally *tally, bo
 // What PrepareScenarios puts on the drive letters and the UNC folder.
 void ListScenarioFiles(const std::function<void(const std::string &)> &each);
 void RemoveScenarioFiles(std::vector<std::string> *left);
+// Whether path is one of those, on some drive letter or UNC folder.
+bool IsScenarioTree(const std::wstring &path);
 
 } // namespace kit
 

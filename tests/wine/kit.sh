@@ -236,8 +236,19 @@ foreign-temp)
     ;;
 held)
     # A file in the kit's folder held open by another program while the kit cleans up: the
-    # kit names it, keeps its list of leftovers, and --restore removes it once it is free.
+    # kit names it, keeps its list of leftovers, and --restore removes it once it is free. Beside
+    # it, a link to a folder outside (a Unix symbolic link, which Wine shows as a reparse point):
+    # the kit and --restore remove the link as itself and never what it links to. Wine 8 cannot
+    # remove such a link while its target holds files (error 145), so it stays named until the
+    # test takes it away.
     before=$(dump)
+    outside=$work/outside
+    rm -rf "$outside"
+    mkdir -p "$outside/sub"
+    echo kept >"$outside/file.txt"
+    echo kept >"$outside/sub/file.txt"
+    outside_files() { (cd "$outside" && find . | sort); }
+    outside_before=$(outside_files)
     (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}" --only decision) </dev/null >"$log" 2>&1 &
     runner=$!
     for _ in $(seq 1 600); do
@@ -247,6 +258,7 @@ held)
     root=$(find "$WINEPREFIX/drive_c" -maxdepth 6 -type d -name 'launch-kit-*' -print -quit)
     check "the run was under way, in $root" test -n "$root"
     held_file="$(winepath -w "$root")\held.txt"
+    ln -s "$outside" "$root/outside-link"
     rm -f "$WINEPREFIX/drive_c/kit-tools/release"
     wine 'C:\kit-tools\world_tool.exe' hold "$held_file" 'C:\kit-tools\release' >"$work/holder.log" 2>&1 &
     holder=$!
@@ -260,12 +272,21 @@ held)
     check "the kit ends with exit code 0 (it ended with $status)" test "$status" = 0
     check "it names the file left on the machine" grep -q '^LEFT ON THE MACHINE: .*held.txt' "$log"
     check "it keeps its list of leftovers" test -f "$folder/kit-leftovers.txt"
+    check "the kit removed nothing through the link" test "$outside_before" = "$(outside_files)"
     touch "$WINEPREFIX/drive_c/kit-tools/release"
     wait $holder || true
+    run "$work/kit-restore-link.log" --restore
+    show "$work/kit-restore-link.log"
+    check "--restore removes the freed file and names the link it could not remove" eval \
+        "[[ ! -e '$root/held.txt' ]] && grep -q '^LEFT ON THE MACHINE: .*outside-link' '$work/kit-restore-link.log'"
+    check "--restore removed nothing through the link" test "$outside_before" = "$(outside_files)"
+    check "the link itself is still a link" test -L "$root/outside-link"
+    rm "$root/outside-link"
     run "$work/kit-restore.log" --restore
     show "$work/kit-restore.log"
     check "--restore then ends with exit code 0 (it ended with $status)" test "$status" = 0
     left_as_found "the kit and --restore"
+    rm -rf "$outside"
     ;;
 stopped)
     # A LAUNCH.EXE that Windows will not start (its machine type is one no Windows runs): the
