@@ -48,6 +48,7 @@ const char Usage[] =
     "  --test-crash-after N crash on purpose after N scenarios (to test the kit itself)\n";
 
 std::wstring BackupPath, LeftoversPath;
+std::string SavedKeys; // what SaveProduct wrote to BackupPath: the run restores from this copy
 // A critical section, not a mutex: the crash filter may restore on a thread that holds it.
 CRITICAL_SECTION RegistryChanges;
 bool Restored;
@@ -68,9 +69,13 @@ bool RestoreRegistry() {
         return true;
     }
     Restored = true;
-    std::vector<std::string> problems = RestoreProduct(BackupPath);
+    std::vector<std::string> problems = RestoreProduct(SavedKeys, "the copy saved at the start");
     if (problems.empty()) {
         Say("The product's registry keys are restored as they were.");
+        if (!DeleteFileW(BackupPath.c_str())) {
+            Say("kit: cannot delete %s (%s); delete it by hand.", Utf8(BackupPath).c_str(),
+                ErrorText(GetLastError()).c_str());
+        }
         return true;
     }
     for (const std::string &problem : problems) {
@@ -208,9 +213,15 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     if (restore) {
         // What the killed run left on the machine: its folders and drive letters, each checked
         // to be of the kit's making before anything is removed.
+        // and the saved keys, each line checked before anything is changed.
         std::vector<Leftover> leftovers;
         std::string refusal = ReadLeftovers(LeftoversPath, &leftovers);
         if (!refusal.empty()) {
+            return Refuse(refusal + "; nothing was changed");
+        }
+        bool saved = GetFileAttributesW(BackupPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+        std::optional<std::string> keys;
+        if (saved && !(keys = ReadSaved(BackupPath, &refusal))) {
             return Refuse(refusal + "; nothing was changed");
         }
         std::vector<std::string> left;
@@ -218,11 +229,16 @@ int Main(int argc, char **argv, wchar_t **wargv) {
         for (const std::string &thing : left) {
             Tell("LEFT ON THE MACHINE: %s", thing.c_str());
         }
-        if (GetFileAttributesW(BackupPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!saved) {
             Tell("Nothing to restore: no saved copy at %s.", Utf8(BackupPath).c_str());
             return left.empty() ? 0 : 1;
         }
-        std::vector<std::string> problems = RestoreProduct(BackupPath);
+        std::vector<std::string> problems = RestoreProduct(*keys, Printable(Utf8(BackupPath)));
+        if (problems.empty() && !DeleteFileW(BackupPath.c_str())) {
+            problems.push_back(Printable(Utf8(BackupPath)) +
+                               ": the registry matches it again, but it cannot be deleted: " +
+                               ErrorText(GetLastError()));
+        }
         for (const std::string &problem : problems) {
             Tell("CANNOT RESTORE %s", problem.c_str());
         }
@@ -263,7 +279,7 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     // From here on the machine changes: first the product's keys are saved.
     CleanUpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::string why;
-    if (!SaveProduct(BackupPath, &why)) {
+    if (!SaveProduct(BackupPath, &SavedKeys, &why)) {
         CloseReport();
         return Refuse("cannot save the product's registry keys to " + Utf8(BackupPath) + ": " +
                       why);

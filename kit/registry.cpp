@@ -761,8 +761,14 @@ Parsed Parse(const std::string &text, const std::string &source,
         std::optional<Item> item = ParseLine(line);
         if (!item || (parsed.legacy && (item->kind == "security" || item->kind == "link"))) {
             if (problems) {
+                std::vector<std::string_view> f = Fields(line);
+                auto path = f.size() >= 3 ? UnhexText(f[2]) : std::nullopt;
                 problems->push_back("line " + std::to_string(number) + " of " + source +
-                                    ": it is not understood, so what it says is not restored");
+                                    (path && !path->empty() && !CompanyPath(*path)
+                                         ? " names the key HKLM\\SOFTWARE\\" +
+                                               Printable(Utf8(*path)) +
+                                               ", which is not below HKLM\\SOFTWARE\\Talvox"
+                                         : ": it is not understood"));
             }
             continue;
         }
@@ -1217,7 +1223,7 @@ std::optional<std::string> SerializeProduct() {
     return std::string(Header) + "\n" + serializer.Text();
 }
 
-bool SaveProduct(const std::wstring &path, std::string *why) {
+bool SaveProduct(const std::wstring &path, std::string *saved, std::string *why) {
     std::optional<std::string> text = SerializeProduct();
     if (!text) {
         *why = "the product's registry keys cannot be read";
@@ -1246,18 +1252,30 @@ bool SaveProduct(const std::wstring &path, std::string *why) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return fail(GetLastError());
     }
+    *saved = std::move(*text);
     return true;
 }
 
-std::vector<std::string> RestoreProduct(const std::wstring &path) {
-    std::vector<std::string> problems;
+std::optional<std::string> ReadSaved(const std::wstring &path, std::string *why) {
     const std::string source = Printable(Utf8(path));
     DWORD error = 0;
     std::optional<std::string> text = ReadWhole(path, &error);
     if (!text) {
-        return {source + ": the kit cannot read it: " + ErrorText(error)};
+        *why = source + ": the kit cannot read it: " + ErrorText(error);
+        return std::nullopt;
     }
-    Parsed saved = Parse(*text, source, &problems);
+    std::vector<std::string> problems;
+    Parse(*text, source, &problems);
+    if (!problems.empty()) {
+        *why = problems.front();
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::vector<std::string> RestoreProduct(const std::string &text, const std::string &source) {
+    std::vector<std::string> problems;
+    Parsed saved = Parse(text, source, &problems);
     Privileges privileges{SecurityPrivilege, RestorePrivilege};
     Restorer restorer(saved, privileges.Holds(SecurityPrivilege));
     for (const View &view : Views) {
@@ -1285,12 +1303,6 @@ std::vector<std::string> RestoreProduct(const std::wstring &path) {
     }
     std::vector<std::string> differences = restorer.Differences(Parse(*now, "", nullptr));
     problems.insert(problems.end(), differences.begin(), differences.end());
-    if (problems.empty() && !DeleteFileW(path.c_str())) {
-        problems.push_back(source +
-                           ": the registry matches it again, but it cannot be "
-                           "deleted: " +
-                           ErrorText(GetLastError()));
-    }
     return problems;
 }
 

@@ -212,6 +212,33 @@ refused)
     refused "a text file" "it has no MZ header" --launcher 'C:\kit\README.TXT'
     refused "a missing file" "cannot be read" --launcher 'C:\kit\MISSING.EXE'
     refused "an unknown option" "unknown or incomplete option" --frobnicate
+    # --restore trusts no line it did not write: a list that names a folder of someone else's,
+    # or a saved copy that names a key outside the company's, is refused whole before anything
+    # is removed or written (the second case has a root of the kit's listed, which stays too).
+    victim=$WINEPREFIX/drive_c/victim
+    mkdir -p "$victim/sub"
+    echo kept >"$victim/sub/file.txt"
+    temp=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -iname temp -type d | head -1)
+    own_root=$temp/launch-kit-4242
+    mkdir -p "$own_root"
+    echo kept >"$own_root/file.txt"
+    utf16_hex() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n'; }
+    restore_refused() { # restore_refused WHAT LINE: exit 2, that line, nothing changed
+        local status=0 out line=$2
+        out=$(kit --restore 2>/dev/null | tr -d '\r') || status=$?
+        echo "     $out"
+        check "$1: exit 2, one line, nothing changed" eval \
+            '[[ $status == 2 && $(wc -l <<<"$out") == 1 && $out == *"$line"* && "$before" == "$(dump)" ]] &&
+             [[ -f $victim/sub/file.txt && -f $own_root/file.txt ]]'
+    }
+    printf 'tree %s\ntree C:\\victim\n' "$(winepath -w "$own_root")" >"$folder/kit-leftovers.txt"
+    restore_refused 'a list naming C:\victim' 'line 2 of C:\kit\kit-leftovers.txt names tree C:\victim, which is not of the kit'"'"'s making'
+    printf 'tree %s\n' "$(winepath -w "$own_root")" >"$folder/kit-leftovers.txt"
+    { kit --dump-registry | tr -d '\r'; echo "key 32 $(utf16_hex 'Microsoft\Windows')"; } >"$folder/kit-registry-backup.txt"
+    restore_refused 'a saved copy naming HKLM\SOFTWARE\Microsoft\Windows' \
+        'names the key HKLM\SOFTWARE\Microsoft\Windows, which is not below HKLM\SOFTWARE\Talvox'
+    check "the refused files stay as they were" test -f "$folder/kit-registry-backup.txt" -a -f "$folder/kit-leftovers.txt"
+    rm -rf "$victim" "$own_root" "$folder/kit-leftovers.txt" "$folder/kit-registry-backup.txt"
     ;;
 foreign-temp)
     # A profile folder whose name the ANSI code page cannot hold: %TEMP% is out of the launcher's
