@@ -13,6 +13,7 @@
 #include "kit.h"
 
 #include "launch.h"
+#include "locked.h"
 #include "machine.h"
 #include "registry.h"
 #include "report.h"
@@ -213,7 +214,21 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     if (restore) {
         // What the killed run left on the machine: its folders and drive letters, each checked
         // to be of the kit's making before anything is removed.
-        // and the saved keys, each line checked before anything is changed.
+        // and the saved keys. Each file must be one that only administrators could have written,
+        // and each line of it must name what the kit makes, before anything is changed.
+        bool unknown = false;
+        for (const std::wstring &state : {LeftoversPath, BackupPath}) {
+            bool cannotTell = false;
+            std::string why = GetFileAttributesW(state.c_str()) == INVALID_FILE_ATTRIBUTES
+                                  ? ""
+                                  : OthersMayWrite(state, &cannotTell);
+            if (!why.empty()) {
+                return Refuse(Utf8(state) + ": " + why +
+                              ", and the kit uses only what administrators alone could have "
+                              "written; nothing was changed");
+            }
+            unknown = unknown || cannotTell;
+        }
         std::vector<Leftover> leftovers;
         std::string refusal = ReadLeftovers(LeftoversPath, &leftovers);
         if (!refusal.empty()) {
@@ -223,6 +238,11 @@ int Main(int argc, char **argv, wchar_t **wargv) {
         std::optional<std::string> keys;
         if (saved && !(keys = ReadSaved(BackupPath, &refusal))) {
             return Refuse(refusal + "; nothing was changed");
+        }
+        if (unknown) {
+            Tell("The folder %s keeps no file security of its own, so who wrote the kit's files "
+                 "there cannot be told; each of their lines is checked.",
+                 Utf8(TheWorld.kitFolder).c_str());
         }
         std::vector<std::string> left;
         RemoveLeftovers(leftovers, LeftoversPath, &left);

@@ -40,6 +40,14 @@ struct FindCloser {
 };
 using UniqueFind = std::unique_ptr<void, FindCloser>;
 
+// Memory that a Windows function gave with LocalAlloc (a converted SID or security descriptor).
+struct LocalFreer {
+    void operator()(void *memory) const {
+        LocalFree(memory);
+    }
+};
+using UniqueLocal = std::unique_ptr<void, LocalFreer>;
+
 } // namespace kit
 
 #endif

@@ -18,6 +18,7 @@
 // the first line is the C kit's: keys without class, no security lines; it is still restored.
 #include "registry.h"
 
+#include "locked.h"
 #include "owners.h"
 #include "report.h"
 
@@ -63,12 +64,6 @@ constexpr SECURITY_INFORMATION SaclAndLabel =
 // What the kit needs of every key that is there before it starts: to read it, to make a subkey
 // in it (the volatile probe) and to remove it. It makes the keys again itself, as their owner.
 constexpr REGSAM CheckedAccess = KEY_READ | KEY_WRITE | DELETE;
-
-struct LocalFreer {
-    void operator()(void *memory) const {
-        LocalFree(memory);
-    }
-};
 
 std::string Error(LONG status) {
     return ErrorText(static_cast<unsigned long>(status));
@@ -1235,8 +1230,7 @@ bool SaveProduct(const std::wstring &path, std::string *saved, std::string *why)
         *why = "cannot write " + Printable(Utf8(path)) + ": " + ErrorText(error);
         return false;
     };
-    UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateLockedFile(temporary));
     if (!Valid(file)) {
         return fail(GetLastError());
     }

@@ -5,6 +5,7 @@
 #include "kit.h"
 
 #include "launch.h"
+#include "locked.h"
 #include "machine.h"
 #include "owners.h"
 #include "report.h"
@@ -330,7 +331,8 @@ bool KitRoot(const std::wstring &path) {
 
 // The root: a folder of the kit's own under %TEMP% when LAUNCH.EXE can name it in the ANSI code
 // page, else below the system drive's root (a profile folder whose name has characters outside
-// the ANSI code page gives a %TEMP% that no ANSI program can reach).
+// the ANSI code page gives a %TEMP% that no ANSI program can reach). Locked (locked.h): the kit
+// runs what it copies there as an administrator.
 bool MakeRoot(std::string *why) {
     std::wstring name = L"launch-kit-" + std::to_wstring(GetCurrentProcessId());
     std::wstring temp = TempFolder();
@@ -349,7 +351,7 @@ bool MakeRoot(std::string *why) {
                 ? "the folder for temporary files " + Utf8(temp) + " is too long"
                 : "the folder for temporary files " + Utf8(temp) + " is not on a drive";
     }
-    if (!CreateDirectoryW(Wide(TheWorld.root).c_str(), nullptr)) {
+    if (!MakeLockedFolder(Wide(TheWorld.root))) {
         *why = "cannot make the folder " + Printable(TheWorld.root) + " (" +
                ErrorText(GetLastError()) + ")";
         TheWorld.root.clear();
@@ -420,12 +422,11 @@ bool WriteLeftovers(const std::wstring &path) {
                 Utf8(Wide(TheWorld.driveFolders[i])) + "\n";
     }
     text += "tree " + Utf8(Wide(TheWorld.root)) + "\n";
-    FILE *out = _wfopen(path.c_str(), L"wb");
-    if (!out) {
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && ok;
+    UniqueHandle out(CreateLockedFile(path));
+    DWORD written = 0;
+    return Valid(out) &&
+           WriteFile(out.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+           written == text.size();
 }
 
 namespace {

@@ -101,6 +101,24 @@ left_as_found() { # left_as_found WHO
     check "$1 leaves nothing behind" nothing_left
 }
 
+# locked WHAT PATH...: each path's owner and DACL as SDDL, as Windows reads them back. The kit
+# makes its root and its state with a protected DACL for Administrators and SYSTEM (Users may
+# read). Wine 8 keeps no DACL: it turns the one given into Unix permissions and reads those back,
+# owned by the user. What it can show: nobody else, not Everyone (WD) nor Users (BU), has an
+# entry, as they have on what is made with its parent's security (C:\kit, the control).
+locked() {
+    local path sddl
+    for path in "${@:2}"; do
+        sddl=$(wine 'C:\kit-tools\world_tool.exe' dacl "$path" 2>/dev/null | tr -d '\r')
+        echo "     $path: $sddl"
+        check "$1: $path has nobody but its owner and SYSTEM in its DACL" eval \
+            '[[ $sddl == *"D:"*"(A;"* && $sddl != *";WD)"* && $sddl != *";BU)"* && $sddl != *";AU)"* ]]'
+    done
+    sddl=$(wine 'C:\kit-tools\world_tool.exe' dacl 'C:\kit' 2>/dev/null | tr -d '\r')
+    check "the control: C:\kit, made with its parent's security, lets Everyone read ($sddl)" \
+        eval '[[ $sddl == *";WD)"* ]]'
+}
+
 case $mode in
 kit)
     launcher=
@@ -158,12 +176,15 @@ killed)
     wait || true
     check "it was killed before its end" eval '! grep -q " passed, " "$log"'
     check "the killed run left its saved copy" test -f "$folder/kit-registry-backup.txt"
+    locked "the killed run" 'C:\kit\kit-registry-backup.txt' 'C:\kit\kit-leftovers.txt'
     run "$work/kit-refused-restore.log" "${prepared[@]}"
     check "a new run refuses (exit 2) and asks for --restore" \
         eval "test $status = 2 && grep -q -- '--restore first' '$work/kit-refused-restore.log'"
     run "$work/kit-restore.log" --restore
     show "$work/kit-restore.log"
     check "--restore ends with exit code 0 (it ended with $status)" test "$status" = 0
+    check "--restore says that Wine keeps no file security, so it checked each line" \
+        grep -q 'keeps no file security of its own' "$work/kit-restore.log"
     left_as_found "--restore after the killed run"
     ;;
 interrupted)
@@ -293,6 +314,7 @@ held)
         grep -q holding "$work/holder.log" && break
         sleep 0.2
     done
+    locked "the run" "$(winepath -w "$root")" 'C:\kit\kit-leftovers.txt'
     status=0
     wait $runner || status=$?
     show "$log"
