@@ -48,6 +48,14 @@ struct LocalFreer {
 };
 using UniqueLocal = std::unique_ptr<void, LocalFreer>;
 
+// A list of attributes for CreateProcess, deleted when its owner goes (its memory is the caller's).
+struct AttributeListDeleter {
+    void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const {
+        DeleteProcThreadAttributeList(list);
+    }
+};
+using UniqueAttributeList = std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, AttributeListDeleter>;
+
 } // namespace kit
 
 #endif

@@ -170,12 +170,25 @@ std::wstring Wide(const char *text) {
 
 // Enables privileges of the kit's token while it lives and puts their state back after, so that
 // LAUNCH.EXE, started between two calls, inherits the token as it was.
+// Privileges enabled on this thread's own token for as long as the object lives. The process
+// token is left alone: a privilege enabled there is on for every thread of the kit and for every
+// program it starts meanwhile ("AdjustTokenPrivileges function", "Access Tokens"). The thread
+// impersonates the process (ImpersonateSelf) and adjusts that copy; RevertToSelf at the end
+// drops it. Inside another Privileges object of the same thread, the thread's token is adjusted
+// and given back its former states instead.
 class Privileges {
   public:
     Privileges(std::initializer_list<const wchar_t *> names) {
+        const DWORD access = TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY;
         HANDLE token = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
-            return;
+        if (!OpenThreadToken(GetCurrentThread(), access, TRUE, &token)) {
+            if (GetLastError() != ERROR_NO_TOKEN || !ImpersonateSelf(SecurityImpersonation)) {
+                return;
+            }
+            impersonating_ = true;
+            if (!OpenThreadToken(GetCurrentThread(), access, TRUE, &token)) {
+                return;
+            }
         }
         token_.reset(token);
         for (const wchar_t *name : names) {
@@ -187,6 +200,7 @@ class Privileges {
             }
             TOKEN_PRIVILEGES previous = {};
             DWORD size = sizeof previous;
+            // ERROR_NOT_ALL_ASSIGNED comes with success when the token has not the privilege.
             SetLastError(ERROR_SUCCESS);
             if (AdjustTokenPrivileges(token, FALSE, &wanted, sizeof previous, &previous, &size) &&
                 GetLastError() == ERROR_SUCCESS) {
@@ -198,6 +212,11 @@ class Privileges {
         }
     }
     ~Privileges() {
+        if (impersonating_) {
+            token_.reset();
+            RevertToSelf();
+            return;
+        }
         for (auto it = changed_.rbegin(); it != changed_.rend(); ++it) {
             AdjustTokenPrivileges(token_.get(), FALSE, &*it, 0, nullptr, nullptr);
         }
@@ -209,6 +228,7 @@ class Privileges {
     }
 
   private:
+    bool impersonating_ = false;
     UniqueHandle token_;
     std::set<std::wstring> held_;
     std::vector<TOKEN_PRIVILEGES> changed_;
