@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 #ifndef KIT_VERSION
 #define KIT_VERSION "unknown"
@@ -46,7 +47,8 @@ const char Usage[] =
     "  --restore            put back the product's registry keys saved by a run that was killed,\n"
     "                       and remove what it left\n"
     "  --dump-registry      print the product's registry keys, both views, byte for byte\n"
-    "  --test-crash-after N crash on purpose after N scenarios (to test the kit itself)\n";
+    "  --test-crash-after N crash on purpose after N scenarios (to test the kit itself)\n"
+    "  --test-terminate-after N  end through std::terminate after N scenarios (the same)\n";
 
 std::wstring BackupPath, LeftoversPath;
 std::string SavedKeys; // what SaveProduct wrote to BackupPath: the run restores from this copy
@@ -132,6 +134,14 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS *exception) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// The C++ runtime ending the kit (an exception nothing caught, for one): the registry is put
+// back before it aborts.
+[[noreturn]] void OnTerminate() {
+    Say("The kit ended on an error of its own (std::terminate); restoring the registry.");
+    CleanUp();
+    std::abort();
+}
+
 int Refuse(const std::string &line) {
     Tell("kit: %s", line.c_str());
     return 2;
@@ -160,6 +170,7 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     std::wstring launcher, screenshot;
     bool restore = false, dump = false;
     int crashAfter = -1;
+    bool terminate = false; // --test-terminate-after: std::terminate instead of a crash
 
     InitializeCriticalSection(&RegistryChanges);
     // No loader or critical-error box stays on the screen for a program that cannot start:
@@ -191,7 +202,9 @@ int Main(int argc, char **argv, wchar_t **wargv) {
             unc = argv[++i];
         } else if (value && option == "--screenshot") {
             screenshot = wargv[++i];
-        } else if (value && option == "--test-crash-after") {
+        } else if (value &&
+                   (option == "--test-crash-after" || option == "--test-terminate-after")) {
+            terminate = option == "--test-terminate-after";
             crashAfter = std::atoi(argv[++i]);
         } else {
             return Refuse("unknown or incomplete option " + option + " (kit.exe --help)");
@@ -307,6 +320,7 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     InterlockedExchange(&Saved, 1);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     SetUnhandledExceptionFilter(OnCrash);
+    std::set_terminate(OnTerminate);
 
     char when[64];
     std::time_t now = std::time(nullptr);
@@ -344,9 +358,13 @@ int Main(int argc, char **argv, wchar_t **wargv) {
         tally.failed++;
         selected = 1;
     } else if (crashAfter >= 0) {
-        // For testing the kit itself: N scenarios, then a crash before the clean-up.
+        // For testing the kit itself: N scenarios, then a crash or std::terminate before the
+        // clean-up.
         for (int i = 0; i < crashAfter; i++) {
             RunScenarios("decision/main program", screenshot, &tally, &refused);
+        }
+        if (terminate) {
+            std::terminate();
         }
         RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     } else {

@@ -14,7 +14,8 @@
 #   kit.sh stopped WORK KIT_DIR  a LAUNCH.EXE that Windows refuses stops the run with one line
 #   kit.sh killed WORK KIT_DIR   a run killed in the middle, then --restore
 #   kit.sh interrupted WORK KIT_DIR  Ctrl+C in the middle restores and cleans up
-#   kit.sh crashed WORK KIT_DIR  the kit crashing in the middle restores by itself
+#   kit.sh crashed WORK KIT_DIR  the kit crashing, or ended by std::terminate, in the middle
+#                                restores by itself
 #   kit.sh probed WORK KIT_DIR   without the prepared pieces, their scenarios are skipped
 #   kit.sh refused WORK KIT_DIR  what the kit refuses, and that it then changes nothing
 set -euo pipefail
@@ -199,12 +200,15 @@ interrupted)
     left_as_found "the interrupted kit"
     ;;
 crashed)
-    populate
-    before=$(dump)
-    run "$log" "${prepared[@]}" --test-crash-after 2
-    show "$log"
-    check "the kit crashed (exit code $status)" eval "test $status != 0 && grep -q 'The kit crashed' '$log'"
-    left_as_found "the crashed kit"
+    # A crash (an exception of the system's) and std::terminate (one of C++'s): each restores.
+    for way in "crash:The kit crashed" "terminate:The kit ended on an error of its own (std::terminate)"; do
+        populate
+        before=$(dump)
+        run "$log" "${prepared[@]}" --test-${way%%:*}-after 2
+        show "$log"
+        check "the kit ended by a ${way%%:*} (exit code $status)" eval "test $status != 0 && grep -qF '${way#*:}' '$log'"
+        left_as_found "the kit ended by a ${way%%:*}"
+    done
     ;;
 probed)
     # Without --drives and --unc the kit tries DefineDosDevice and \\localhost\C$ itself; under
