@@ -6,6 +6,7 @@
 #include "diagnosis.h"
 #include "launcher.h"
 
+#include "owners.h"
 #include "report.h"
 
 #include <windows.h>
@@ -26,13 +27,18 @@ std::string ModulePath() {
     }
 }
 
-bool WriteReport(const std::string &path, const std::string &text) {
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
+// ERROR_SUCCESS, or Windows' error of the call that failed, read at once.
+DWORD WriteReport(const std::string &path, const std::string &text) {
+    kit::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!kit::Valid(file)) {
+        return GetLastError();
     }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+    DWORD written = 0;
+    if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+        return GetLastError();
+    }
+    return written == text.size() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 void Show(const std::string &text) {
@@ -87,7 +93,8 @@ int Run() {
     }
     std::string text = diag::ReportText(diagnosis);
     Show(text);
-    if (WriteReport(report, text)) {
+    DWORD error = WriteReport(report, text);
+    if (error == ERROR_SUCCESS) {
         kit::Tell("%s", "");
         kit::Tell("This report is in %s%s", diag::Readable(report).c_str(),
                   diagnosis.machine.virtualized
@@ -96,7 +103,7 @@ int Run() {
                       : "");
     } else {
         kit::Tell("LAUNCHCK: the report could not be written to %s: %s",
-                  diag::Readable(report).c_str(), diag::ErrorText(GetLastError()).c_str());
+                  diag::Readable(report).c_str(), diag::ErrorText(error).c_str());
     }
     return diag::ExitCode(diagnosis);
 }

@@ -7,9 +7,9 @@
 // every scenario this machine can run. It prints a line a scenario and a closing
 // "N passed, N failed, N skipped", writes kit-report.txt beside itself, and exits 0 only when
 // nothing failed. The product's registry keys are saved first and restored at the end, also on
-// Ctrl+C, Ctrl+Break, a closing console or a crash; a run killed outright leaves them saved
-// beside the kit for --restore. Exit codes: 0 nothing failed, 1 a scenario failed, 2 refused,
-// 3 interrupted.
+// Ctrl+C, Ctrl+Break, a closing console, a crash or std::terminate; a run killed outright (or by
+// logoff or shutdown) leaves them saved beside the kit for --restore. Exit codes: 0 nothing
+// failed, 1 a scenario failed, 2 refused, 3 interrupted.
 #include "kit.h"
 
 #include "launch.h"
@@ -113,9 +113,11 @@ bool CleanUp() {
 }
 
 // Ctrl+C or Ctrl+Break: the run stops at its next step, within a fraction of a second, and
-// cleans up. A closing console, logoff or shutdown gives the process about five seconds
-// ("HandlerRoutine callback function"): the registry is restored here at once, and the rest of
-// the clean-up is waited for only as long as that leaves.
+// cleans up. A closing console gives the process about five seconds ("HandlerRoutine callback
+// function"): the registry is restored here at once, and the rest of the clean-up is waited for
+// only as long as that leaves. Logoff and shutdown do not come here: a console program that loads
+// user32, as the kit does, gets no such event ("SetConsoleCtrlHandler function"); a run ended by
+// them leaves the saved keys beside the kit for --restore.
 BOOL WINAPI OnConsoleControl(DWORD event) {
     InterlockedExchange(&Interrupted, 1);
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
@@ -344,9 +346,9 @@ int Main(int argc, char **argv, wchar_t **wargv) {
         Say("The kit's folders are in %s: %s.", Printable(TheWorld.root).c_str(),
             TheWorld.rootWhy.c_str());
     }
-    if (!WriteLeftovers(LeftoversPath)) {
-        Say("kit: cannot write %s (%s)", Utf8(LeftoversPath).c_str(),
-            ErrorText(GetLastError()).c_str());
+    DWORD error = ERROR_SUCCESS;
+    if (!WriteLeftovers(LeftoversPath, &error)) {
+        Say("kit: cannot write %s (%s)", Utf8(LeftoversPath).c_str(), ErrorText(error).c_str());
         CleanUp();
         CloseReport();
         return 2;

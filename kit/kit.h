@@ -42,7 +42,9 @@ struct World {
 
 extern World TheWorld;
 
-// Set once the run is to stop (Ctrl+C, a closing console): every wait ends early.
+// Set once the run is to stop (Ctrl+C, a closing console): the scenarios stop, and the waits for
+// LAUNCH.EXE, its stand-ins and their records end early. The clean-up's own waits are bounded by
+// the clock.
 bool Stopping();
 
 // Held while a scenario changes the product's keys, and while they are restored: a closing
@@ -65,7 +67,8 @@ void TearDownWorld(std::vector<std::string> *left);
 bool RemoveTree(const std::wstring &path);
 // The file that lists what a run leaves on the machine until its end (the root, the drive letters
 // and what lies on them), so that --restore can remove it after a run that was killed.
-bool WriteLeftovers(const std::wstring &path);
+// False with Windows' error in *error.
+bool WriteLeftovers(const std::wstring &path, DWORD *error);
 // One line of that list: a tree to remove, or a drive letter to take back from folder.
 struct Leftover {
     std::wstring tree;

@@ -108,20 +108,29 @@ void EndProcessesIn(const std::wstring &folder) {
     }
 }
 
-// Whether a file made in folder can be seen through name (a drive root or a UNC folder).
-bool Reaches(const std::string &name, const std::string &folder) {
+// Whether a file made in folder can be seen through name (a drive root or a UNC folder). When
+// not, *error (if given) holds the error of the call that failed, read at once.
+bool Reaches(const std::string &name, const std::string &folder, DWORD *error = nullptr) {
     std::wstring made = Wide(folder) + L"\\kit-probe.txt";
     std::wstring seen = Wide(name) + (name.back() == '\\' ? L"" : L"\\") + L"kit-probe.txt";
+    DWORD failed = ERROR_SUCCESS;
     {
         UniqueHandle file(
             CreateFileW(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         if (!Valid(file)) {
-            return false;
+            failed = GetLastError();
         }
     }
-    bool ok = GetFileAttributesW(seen.c_str()) != INVALID_FILE_ATTRIBUTES;
-    DeleteFileW(made.c_str());
-    return ok;
+    if (failed == ERROR_SUCCESS) {
+        if (GetFileAttributesW(seen.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            failed = GetLastError();
+        }
+        DeleteFileW(made.c_str());
+    }
+    if (error) {
+        *error = failed;
+    }
+    return failed == ERROR_SUCCESS;
 }
 
 // Whether a drive letter names nothing at all in this logon session.
@@ -226,9 +235,10 @@ void FindUnc(const char *given) {
     CreateDirectoryW(Wide(folder).c_str(), nullptr);
     std::string share = std::string("\\\\localhost\\") + TheWorld.root[0] + "$";
     TheWorld.unc = share + TheWorld.root.substr(2) + "\\unc";
-    if (!Reaches(TheWorld.unc, folder)) {
-        TheWorld.uncWhy = "the administrative share " + share + " is not reachable (" +
-                          ErrorText(GetLastError()) + ")";
+    DWORD error = ERROR_SUCCESS;
+    if (!Reaches(TheWorld.unc, folder, &error)) {
+        TheWorld.uncWhy =
+            "the administrative share " + share + " is not reachable (" + ErrorText(error) + ")";
         TheWorld.unc.clear();
     }
 }
@@ -412,7 +422,7 @@ void TearDownWorld(std::vector<std::string> *left) {
     }
 }
 
-bool WriteLeftovers(const std::wstring &path) {
+bool WriteLeftovers(const std::wstring &path, DWORD *error) {
     std::string text;
     // In the order of their removal: what lies on the letters, the letters, the root. Paths
     // are UTF-8, whatever the code page.
@@ -424,9 +434,13 @@ bool WriteLeftovers(const std::wstring &path) {
     text += "tree " + Utf8(Wide(TheWorld.root)) + "\n";
     UniqueHandle out(CreateLockedFile(path));
     DWORD written = 0;
-    return Valid(out) &&
-           WriteFile(out.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-           written == text.size();
+    if (!Valid(out) ||
+        !WriteFile(out.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+        *error = GetLastError();
+        return false;
+    }
+    *error = written == text.size() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    return *error == ERROR_SUCCESS;
 }
 
 namespace {
