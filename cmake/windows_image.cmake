@@ -75,7 +75,7 @@ set(KIT_VERSION 1.1)
 # The kit's pieces, built once: the scenarios and the kit use them all, the demo run the ones
 # that start and read the launcher, LAUNCHCK.EXE the machine's facts and the report.
 add_library(kit_parts STATIC kit/scenarios.cpp kit/world.cpp kit/system.cpp kit/registry.cpp
-    kit/launch.cpp kit/box.cpp kit/report.cpp kit/machine.cpp)
+    kit/launch.cpp kit/box.cpp kit/report.cpp kit/machine.cpp kit/locked.cpp)
 add_executable(standin WIN32 kit/standin.cpp)
 add_executable(kit kit/kit.cpp)
 add_executable(demo tests/wine/demo.cpp)

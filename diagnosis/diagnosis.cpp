@@ -116,7 +116,9 @@ bool UacOn(const WindowsFacts &machine) {
 std::string CannotRun(const ProgramFile &file, const WindowsFacts &machine) {
     switch (file.kind) {
     case ProgramFile::Unreadable:
-        return "it cannot be read: " + ErrorText(file.error);
+        return file.folder  ? "it is a folder, not a file"
+               : file.error ? "it cannot be read: " + ErrorText(file.error)
+                            : "it cannot be read";
     case ProgramFile::NoProgram:
         return "it is not a program: its first bytes are not the \"MZ\" of a Windows program";
     case ProgramFile::DosProgram:

@@ -6,6 +6,7 @@
 #include "diagnosis.h"
 #include "launcher.h"
 
+#include "owners.h"
 #include "report.h"
 
 #include <windows.h>
@@ -28,16 +29,21 @@ std::string ModulePath() {
     }
 }
 
-bool WriteReport(const std::string &path, const std::string &text) {
+// ERROR_SUCCESS, or Windows' error of the call that failed, read at once. The path is UTF-8.
+DWORD WriteReport(const std::string &path, const std::string &text) {
     int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), size);
-    std::FILE *file = _wfopen(wide.c_str(), L"wb");
-    if (!file) {
-        return false;
+    kit::UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!kit::Valid(file)) {
+        return GetLastError();
     }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+    DWORD written = 0;
+    if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+        return GetLastError();
+    }
+    return written == text.size() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 void Show(const std::string &text) {
@@ -95,7 +101,8 @@ int Run() {
     }
     std::string text = diag::ReportText(diagnosis);
     Show(text);
-    if (WriteReport(report, text)) {
+    DWORD error = WriteReport(report, text);
+    if (error == ERROR_SUCCESS) {
         kit::Tell("%s", "");
         kit::Tell("This report is in %s%s", diag::Shown(report).c_str(),
                   diagnosis.machine.virtualized
@@ -104,7 +111,7 @@ int Run() {
                       : "");
     } else {
         kit::Tell("LAUNCHCK: the report could not be written to %s: %s",
-                  diag::Shown(report).c_str(), diag::ErrorText(GetLastError()).c_str());
+                  diag::Shown(report).c_str(), diag::ErrorText(error).c_str());
     }
     return diag::ExitCode(diagnosis);
 }

@@ -279,14 +279,17 @@ std::string ProgramMachineName(const ProgramFile &file) {
 ProgramFile ReadProgramFile(const std::string &path) {
     ProgramFile file;
     PathState state = ExaminePath(path);
-    if (!state.exists || state.folder) {
-        file.error = state.folder ? ERROR_ACCESS_DENIED : state.error;
+    if (state.folder) {
+        file.folder = true;
+        return file;
+    }
+    if (!state.exists) {
+        file.error = state.error;
         return file;
     }
     auto header = ReadFileBytes(path, 0, 0x40);
     if (!header) {
-        file.error = ERROR_ACCESS_DENIED;
-        return file;
+        return file; // unreadable; ReadFileBytes does not say why, so no error is named
     }
     if (header->size() < 2 || (*header)[0] != 'M' || (*header)[1] != 'Z') {
         file.kind = ProgramFile::NoProgram;

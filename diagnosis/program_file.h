@@ -25,7 +25,8 @@ struct ProgramFile {
         DosProgram, // an MZ header without a PE image behind it: MS-DOS or 16-bit Windows
         Pe,         // a PE image
     } kind = Unreadable;
-    unsigned long error = 0;
+    unsigned long error = 0; // Windows' error when it named one, 0 when it did not
+    bool folder = false;     // unreadable because the path names a folder
     std::uint16_t machine = 0;
     std::uint16_t characteristics = 0;
     std::uint16_t magic = 0; // 0x10B PE32, 0x20B PE32+

@@ -301,9 +301,17 @@ UniqueIcon StopIcon(int width, int height) {
 // Compares the box's icon with the system's stop icon by their bits, at the box's icon's size.
 void CompareIcons(const IconBits &shown, BoxSeen *seen) {
     IconBits stop;
-    if (!ReadIcon(StopIcon(shown.width, shown.height).get(), &stop)) {
-        seen->iconHow = "the system's stop icon could not be read at " +
-                        Size(shown.width, shown.height) + ": " + ErrorText(GetLastError());
+    UniqueIcon icon = StopIcon(shown.width, shown.height);
+    if (!icon) {
+        DWORD error = GetLastError(); // CopyImage's, before anything else can change it
+        seen->iconHow = "the system's stop icon could not be loaded at " +
+                        Size(shown.width, shown.height) + ": " + ErrorText(error);
+        return;
+    }
+    // GetObject and GetDIBits give no error code of their own.
+    if (!ReadIcon(icon.get(), &stop)) {
+        seen->iconHow = "the bits of the system's stop icon could not be read at " +
+                        Size(shown.width, shown.height);
         return;
     }
     if (stop.width != shown.width || stop.height != shown.height) {

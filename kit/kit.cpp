@@ -7,12 +7,13 @@
 // every scenario this machine can run. It prints a line a scenario and a closing
 // "N passed, N failed, N skipped", writes kit-report.txt beside itself, and exits 0 only when
 // nothing failed. The product's registry keys are saved first and restored at the end, also on
-// Ctrl+C, Ctrl+Break, a closing console or a crash; a run killed outright leaves them saved
-// beside the kit for --restore. Exit codes: 0 nothing failed, 1 a scenario failed, 2 refused,
-// 3 interrupted.
+// Ctrl+C, Ctrl+Break, a closing console, a crash or std::terminate; a run killed outright (or by
+// logoff or shutdown) leaves them saved beside the kit for --restore. Exit codes: 0 nothing
+// failed, 1 a scenario failed, 2 refused, 3 interrupted.
 #include "kit.h"
 
 #include "launch.h"
+#include "locked.h"
 #include "machine.h"
 #include "registry.h"
 #include "report.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 #ifndef KIT_VERSION
 #define KIT_VERSION "unknown"
@@ -45,9 +47,11 @@ const char Usage[] =
     "  --restore            put back the product's registry keys saved by a run that was killed,\n"
     "                       and remove what it left\n"
     "  --dump-registry      print the product's registry keys, both views, byte for byte\n"
-    "  --test-crash-after N crash on purpose after N scenarios (to test the kit itself)\n";
+    "  --test-crash-after N crash on purpose after N scenarios (to test the kit itself)\n"
+    "  --test-terminate-after N  end through std::terminate after N scenarios (the same)\n";
 
 std::wstring BackupPath, LeftoversPath;
+std::string SavedKeys; // what SaveProduct wrote to BackupPath: the run restores from this copy
 // A critical section, not a mutex: the crash filter may restore on a thread that holds it.
 CRITICAL_SECTION RegistryChanges;
 bool Restored;
@@ -68,9 +72,13 @@ bool RestoreRegistry() {
         return true;
     }
     Restored = true;
-    std::vector<std::string> problems = RestoreProduct(BackupPath);
+    std::vector<std::string> problems = RestoreProduct(SavedKeys, "the copy saved at the start");
     if (problems.empty()) {
         Say("The product's registry keys are restored as they were.");
+        if (!DeleteFileW(BackupPath.c_str())) {
+            Say("kit: cannot delete %s (%s); delete it by hand.", Utf8(BackupPath).c_str(),
+                ErrorText(GetLastError()).c_str());
+        }
         return true;
     }
     for (const std::string &problem : problems) {
@@ -105,9 +113,11 @@ bool CleanUp() {
 }
 
 // Ctrl+C or Ctrl+Break: the run stops at its next step, within a fraction of a second, and
-// cleans up. A closing console, logoff or shutdown gives the process about five seconds
-// ("HandlerRoutine callback function"): the registry is restored here at once, and the rest of
-// the clean-up is waited for only as long as that leaves.
+// cleans up. A closing console gives the process about five seconds ("HandlerRoutine callback
+// function"): the registry is restored here at once, and the rest of the clean-up is waited for
+// only as long as that leaves. Logoff and shutdown do not come here: a console program that loads
+// user32, as the kit does, gets no such event ("SetConsoleCtrlHandler function"); a run ended by
+// them leaves the saved keys beside the kit for --restore.
 BOOL WINAPI OnConsoleControl(DWORD event) {
     InterlockedExchange(&Interrupted, 1);
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
@@ -124,6 +134,14 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS *exception) {
         static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode));
     CleanUp();
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// The C++ runtime ending the kit (an exception nothing caught, for one): the registry is put
+// back before it aborts.
+[[noreturn]] void OnTerminate() {
+    Say("The kit ended on an error of its own (std::terminate); restoring the registry.");
+    CleanUp();
+    std::abort();
 }
 
 int Refuse(const std::string &line) {
@@ -154,6 +172,7 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     std::wstring launcher, screenshot;
     bool restore = false, dump = false;
     int crashAfter = -1;
+    bool terminate = false; // --test-terminate-after: std::terminate instead of a crash
 
     InitializeCriticalSection(&RegistryChanges);
     // No loader or critical-error box stays on the screen for a program that cannot start:
@@ -185,7 +204,9 @@ int Main(int argc, char **argv, wchar_t **wargv) {
             unc = argv[++i];
         } else if (value && option == "--screenshot") {
             screenshot = wargv[++i];
-        } else if (value && option == "--test-crash-after") {
+        } else if (value &&
+                   (option == "--test-crash-after" || option == "--test-terminate-after")) {
+            terminate = option == "--test-terminate-after";
             crashAfter = std::atoi(argv[++i]);
         } else {
             return Refuse("unknown or incomplete option " + option + " (kit.exe --help)");
@@ -206,17 +227,53 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     }
     TheWorld.elevated = true; // as an administrator with the group in force
     if (restore) {
-        // What the killed run left on the machine: its folders and drive letters.
+        // What the killed run left on the machine: its folders and drive letters, each checked
+        // to be of the kit's making before anything is removed.
+        // and the saved keys. Each file must be one that only administrators could have written,
+        // and each line of it must name what the kit makes, before anything is changed.
+        bool unknown = false;
+        for (const std::wstring &state : {LeftoversPath, BackupPath}) {
+            bool cannotTell = false;
+            std::string why = GetFileAttributesW(state.c_str()) == INVALID_FILE_ATTRIBUTES
+                                  ? ""
+                                  : OthersMayWrite(state, &cannotTell);
+            if (!why.empty()) {
+                return Refuse(Utf8(state) + ": " + why +
+                              ", and the kit uses only what administrators alone could have "
+                              "written; nothing was changed");
+            }
+            unknown = unknown || cannotTell;
+        }
+        std::vector<Leftover> leftovers;
+        std::string refusal = ReadLeftovers(LeftoversPath, &leftovers);
+        if (!refusal.empty()) {
+            return Refuse(refusal + "; nothing was changed");
+        }
+        bool saved = GetFileAttributesW(BackupPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+        std::optional<std::string> keys;
+        if (saved && !(keys = ReadSaved(BackupPath, &refusal))) {
+            return Refuse(refusal + "; nothing was changed");
+        }
+        if (unknown) {
+            Tell("The folder %s keeps no file security of its own, so who wrote the kit's files "
+                 "there cannot be told; each of their lines is checked.",
+                 Utf8(TheWorld.kitFolder).c_str());
+        }
         std::vector<std::string> left;
-        RemoveLeftovers(LeftoversPath, &left);
+        RemoveLeftovers(leftovers, LeftoversPath, &left);
         for (const std::string &thing : left) {
             Tell("LEFT ON THE MACHINE: %s", thing.c_str());
         }
-        if (GetFileAttributesW(BackupPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!saved) {
             Tell("Nothing to restore: no saved copy at %s.", Utf8(BackupPath).c_str());
             return left.empty() ? 0 : 1;
         }
-        std::vector<std::string> problems = RestoreProduct(BackupPath);
+        std::vector<std::string> problems = RestoreProduct(*keys, Printable(Utf8(BackupPath)));
+        if (problems.empty() && !DeleteFileW(BackupPath.c_str())) {
+            problems.push_back(Printable(Utf8(BackupPath)) +
+                               ": the registry matches it again, but it cannot be deleted: " +
+                               ErrorText(GetLastError()));
+        }
         for (const std::string &problem : problems) {
             Tell("CANNOT RESTORE %s", problem.c_str());
         }
@@ -257,7 +314,7 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     // From here on the machine changes: first the product's keys are saved.
     CleanUpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::string why;
-    if (!SaveProduct(BackupPath, &why)) {
+    if (!SaveProduct(BackupPath, &SavedKeys, &why)) {
         CloseReport();
         return Refuse("cannot save the product's registry keys to " + Utf8(BackupPath) + ": " +
                       why);
@@ -265,6 +322,7 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     InterlockedExchange(&Saved, 1);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     SetUnhandledExceptionFilter(OnCrash);
+    std::set_terminate(OnTerminate);
 
     char when[64];
     std::time_t now = std::time(nullptr);
@@ -288,9 +346,9 @@ int Main(int argc, char **argv, wchar_t **wargv) {
         Say("The kit's folders are in %s: %s.", Printable(TheWorld.root).c_str(),
             TheWorld.rootWhy.c_str());
     }
-    if (!WriteLeftovers(LeftoversPath)) {
-        Say("kit: cannot write %s (%s)", Utf8(LeftoversPath).c_str(),
-            ErrorText(GetLastError()).c_str());
+    DWORD error = ERROR_SUCCESS;
+    if (!WriteLeftovers(LeftoversPath, &error)) {
+        Say("kit: cannot write %s (%s)", Utf8(LeftoversPath).c_str(), ErrorText(error).c_str());
         CleanUp();
         CloseReport();
         return 2;
@@ -302,9 +360,13 @@ int Main(int argc, char **argv, wchar_t **wargv) {
         tally.failed++;
         selected = 1;
     } else if (crashAfter >= 0) {
-        // For testing the kit itself: N scenarios, then a crash before the clean-up.
+        // For testing the kit itself: N scenarios, then a crash or std::terminate before the
+        // clean-up.
         for (int i = 0; i < crashAfter; i++) {
             RunScenarios("decision/main program", screenshot, &tally, &refused);
+        }
+        if (terminate) {
+            std::terminate();
         }
         RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     } else {

@@ -42,7 +42,9 @@ struct World {
 
 extern World TheWorld;
 
-// Set once the run is to stop (Ctrl+C, a closing console): every wait ends early.
+// Set once the run is to stop (Ctrl+C, a closing console): the scenarios stop, and the waits for
+// LAUNCH.EXE, its stand-ins and their records end early. The clean-up's own waits are bounded by
+// the clock.
 bool Stopping();
 
 // Held while a scenario changes the product's keys, and while they are restored: a closing
@@ -65,8 +67,22 @@ void TearDownWorld(std::vector<std::string> *left);
 bool RemoveTree(const std::wstring &path);
 // The file that lists what a run leaves on the machine until its end (the root, the drive letters
 // and what lies on them), so that --restore can remove it after a run that was killed.
-bool WriteLeftovers(const std::wstring &path);
-void RemoveLeftovers(const std::wstring &path, std::vector<std::string> *left);
+// False with Windows' error in *error.
+bool WriteLeftovers(const std::wstring &path, DWORD *error);
+// One line of that list: a tree to remove, or a drive letter to take back from folder.
+struct Leftover {
+    std::wstring tree;
+    std::wstring device, folder;
+};
+// Reads the list at path (none: an empty list) and checks every line against what the kit
+// makes: a root of its own, "launch-kit-<n>" in the folder for temporary files or at the
+// system drive's root; a drive letter mapped to a folder "drive_<letter>" of such a root; what
+// the scenarios put on drive letters and the UNC folder (IsScenarioTree). Returns "" with the
+// lines in *leftovers, or the first line that names something else, and what it names.
+std::string ReadLeftovers(const std::wstring &path, std::vector<Leftover> *leftovers);
+// Removes what ReadLeftovers read, then the list itself when nothing stays.
+void RemoveLeftovers(const std::vector<Leftover> &leftovers, const std::wstring &path,
+                     std::vector<std::string> *left);
 
 // system.cpp: what the report tells of the machine (machine.h), and the check of the image.
 std::string ImageProblem(const std::wstring &path); // "" for a PE32 or PE32+ GUI image
@@ -86,6 +102,8 @@ int RunScenarios(const char *only, const std::wstring &picture, Tally *tally, bo
 // What PrepareScenarios puts on the drive letters and the UNC folder.
 void ListScenarioFiles(const std::function<void(const std::string &)> &each);
 void RemoveScenarioFiles(std::vector<std::string> *left);
+// Whether path is one of those, on some drive letter or UNC folder.
+bool IsScenarioTree(const std::wstring &path);
 
 } // namespace kit
 

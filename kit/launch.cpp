@@ -76,13 +76,16 @@ bool PlaceStandin(const std::string &path) {
     return CopyClean(StandinFile, LongPath(wide));
 }
 
+// Tries for ten seconds by the clock: a program that just ended may hold the file a moment.
 bool RemoveFile(const std::wstring &path) {
-    for (int tries = 0; tries < 100; tries++) {
-        if (DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
-            GetLastError() == ERROR_PATH_NOT_FOUND) {
+    for (ULONGLONG from = GetTickCount64(); GetTickCount64() - from < 10000; Sleep(100)) {
+        if (DeleteFileW(path.c_str())) {
             return true;
         }
-        Sleep(100);
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return true;
+        }
     }
     return false;
 }
@@ -166,11 +169,12 @@ LaunchEnd RunLaunchExe(const std::string &launcher, const std::string &commandLi
         Sleep(500);
     }
     UniqueHandle owned(process.hProcess), thread(process.hThread);
-    DWORD waited = 0;
+    // Bounded by the clock: a turn of the loop takes longer than its 50 ms wait when the machine
+    // is slow or the box search takes time.
+    ULONGLONG waitFrom = GetTickCount64();
     HWND closed = nullptr;
     while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
-        waited += 50;
-        if (waited > EndLimitMs || Stopping()) {
+        if (GetTickCount64() - waitFrom > EndLimitMs || Stopping()) {
             TerminateProcess(process.hProcess, 99);
             WaitForSingleObject(process.hProcess, 5000);
             end.kind = Stopping() ? LaunchEnd::Stopped : LaunchEnd::DidNotEnd;
@@ -221,7 +225,7 @@ std::string Field(const std::string &text, const std::string &name) {
 
 std::string ReadAll(const std::wstring &path) {
     std::string text;
-    FILE *in = _wfopen(path.c_str(), L"rb");
+    FILE *in = _wfopen(path.c_str(), L"rbN");
     if (!in) {
         return text;
     }
@@ -239,9 +243,10 @@ std::string ReadAll(const std::wstring &path) {
 StartRecord ReadRecord(DWORD waitMs) {
     StartRecord record;
     std::string text;
-    for (DWORD waited = 0;; waited += 50) {
+    for (ULONGLONG from = GetTickCount64();;) {
         text = ReadAll(RecordPath);
-        if (text.find("\nend\n") != std::string::npos || waited >= waitMs || Stopping()) {
+        if (text.find("\nend\n") != std::string::npos || GetTickCount64() - from >= waitMs ||
+            Stopping()) {
             break;
         }
         Sleep(50);
@@ -297,14 +302,34 @@ Prediction RunDiagnosis(const std::string &diagnosis, const std::string &launche
     UniqueHandle nowhere(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                                      nullptr));
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere.get();
+    // It inherits that handle and no other ("UpdateProcThreadAttribute function",
+    // PROC_THREAD_ATTRIBUTE_HANDLE_LIST): not the report file, not the kit's others.
+    HANDLE inherited = nowhere.get();
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> attributes(size);
+    auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+        prediction.why = "LAUNCHCK.EXE could not be started: " + ErrorText(GetLastError());
+        return prediction;
+    }
+    UniqueAttributeList listed(list);
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited,
+                                   sizeof inherited, nullptr, nullptr)) {
+        prediction.why = "LAUNCHCK.EXE could not be started: " + ErrorText(GetLastError());
+        return prediction;
+    }
+    STARTUPINFOEXA startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = startup.StartupInfo.hStdOutput = startup.StartupInfo.hStdError =
+        nowhere.get();
+    startup.lpAttributeList = list;
     PROCESS_INFORMATION process{};
     for (int tries = 0;; tries++) {
-        if (CreateProcessA(diagnosis.c_str(), text.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                           startIn.c_str(), &startup, &process)) {
+        if (CreateProcessA(diagnosis.c_str(), text.data(), nullptr, nullptr, TRUE,
+                           EXTENDED_STARTUPINFO_PRESENT, nullptr, startIn.c_str(),
+                           &startup.StartupInfo, &process)) {
             break;
         }
         DWORD error = GetLastError();

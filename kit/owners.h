@@ -40,6 +40,22 @@ struct FindCloser {
 };
 using UniqueFind = std::unique_ptr<void, FindCloser>;
 
+// Memory that a Windows function gave with LocalAlloc (a converted SID or security descriptor).
+struct LocalFreer {
+    void operator()(void *memory) const {
+        LocalFree(memory);
+    }
+};
+using UniqueLocal = std::unique_ptr<void, LocalFreer>;
+
+// A list of attributes for CreateProcess, deleted when its owner goes (its memory is the caller's).
+struct AttributeListDeleter {
+    void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const {
+        DeleteProcThreadAttributeList(list);
+    }
+};
+using UniqueAttributeList = std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, AttributeListDeleter>;
+
 } // namespace kit
 
 #endif

@@ -18,6 +18,7 @@
 // the first line is the C kit's: keys without class, no security lines; it is still restored.
 #include "registry.h"
 
+#include "locked.h"
 #include "owners.h"
 #include "report.h"
 
@@ -63,12 +64,6 @@ constexpr SECURITY_INFORMATION SaclAndLabel =
 // What the kit needs of every key that is there before it starts: to read it, to make a subkey
 // in it (the volatile probe) and to remove it. It makes the keys again itself, as their owner.
 constexpr REGSAM CheckedAccess = KEY_READ | KEY_WRITE | DELETE;
-
-struct LocalFreer {
-    void operator()(void *memory) const {
-        LocalFree(memory);
-    }
-};
 
 std::string Error(LONG status) {
     return ErrorText(static_cast<unsigned long>(status));
@@ -175,12 +170,25 @@ std::wstring Wide(const char *text) {
 
 // Enables privileges of the kit's token while it lives and puts their state back after, so that
 // LAUNCH.EXE, started between two calls, inherits the token as it was.
+// Privileges enabled on this thread's own token for as long as the object lives. The process
+// token is left alone: a privilege enabled there is on for every thread of the kit and for every
+// program it starts meanwhile ("AdjustTokenPrivileges function", "Access Tokens"). The thread
+// impersonates the process (ImpersonateSelf) and adjusts that copy; RevertToSelf at the end
+// drops it. Inside another Privileges object of the same thread, the thread's token is adjusted
+// and given back its former states instead.
 class Privileges {
   public:
     Privileges(std::initializer_list<const wchar_t *> names) {
+        const DWORD access = TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY;
         HANDLE token = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
-            return;
+        if (!OpenThreadToken(GetCurrentThread(), access, TRUE, &token)) {
+            if (GetLastError() != ERROR_NO_TOKEN || !ImpersonateSelf(SecurityImpersonation)) {
+                return;
+            }
+            impersonating_ = true;
+            if (!OpenThreadToken(GetCurrentThread(), access, TRUE, &token)) {
+                return;
+            }
         }
         token_.reset(token);
         for (const wchar_t *name : names) {
@@ -192,6 +200,7 @@ class Privileges {
             }
             TOKEN_PRIVILEGES previous = {};
             DWORD size = sizeof previous;
+            // ERROR_NOT_ALL_ASSIGNED comes with success when the token has not the privilege.
             SetLastError(ERROR_SUCCESS);
             if (AdjustTokenPrivileges(token, FALSE, &wanted, sizeof previous, &previous, &size) &&
                 GetLastError() == ERROR_SUCCESS) {
@@ -203,6 +212,11 @@ class Privileges {
         }
     }
     ~Privileges() {
+        if (impersonating_) {
+            token_.reset();
+            RevertToSelf();
+            return;
+        }
         for (auto it = changed_.rbegin(); it != changed_.rend(); ++it) {
             AdjustTokenPrivileges(token_.get(), FALSE, &*it, 0, nullptr, nullptr);
         }
@@ -214,6 +228,7 @@ class Privileges {
     }
 
   private:
+    bool impersonating_ = false;
     UniqueHandle token_;
     std::set<std::wstring> held_;
     std::vector<TOKEN_PRIVILEGES> changed_;
@@ -761,8 +776,14 @@ Parsed Parse(const std::string &text, const std::string &source,
         std::optional<Item> item = ParseLine(line);
         if (!item || (parsed.legacy && (item->kind == "security" || item->kind == "link"))) {
             if (problems) {
+                std::vector<std::string_view> f = Fields(line);
+                auto path = f.size() >= 3 ? UnhexText(f[2]) : std::nullopt;
                 problems->push_back("line " + std::to_string(number) + " of " + source +
-                                    ": it is not understood, so what it says is not restored");
+                                    (path && !path->empty() && !CompanyPath(*path)
+                                         ? " names the key HKLM\\SOFTWARE\\" +
+                                               Printable(Utf8(*path)) +
+                                               ", which is not below HKLM\\SOFTWARE\\Talvox"
+                                         : ": it is not understood"));
             }
             continue;
         }
@@ -1217,7 +1238,7 @@ std::optional<std::string> SerializeProduct() {
     return std::string(Header) + "\n" + serializer.Text();
 }
 
-bool SaveProduct(const std::wstring &path, std::string *why) {
+bool SaveProduct(const std::wstring &path, std::string *saved, std::string *why) {
     std::optional<std::string> text = SerializeProduct();
     if (!text) {
         *why = "the product's registry keys cannot be read";
@@ -1229,8 +1250,7 @@ bool SaveProduct(const std::wstring &path, std::string *why) {
         *why = "cannot write " + Printable(Utf8(path)) + ": " + ErrorText(error);
         return false;
     };
-    UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateLockedFile(temporary));
     if (!Valid(file)) {
         return fail(GetLastError());
     }
@@ -1246,18 +1266,30 @@ bool SaveProduct(const std::wstring &path, std::string *why) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return fail(GetLastError());
     }
+    *saved = std::move(*text);
     return true;
 }
 
-std::vector<std::string> RestoreProduct(const std::wstring &path) {
-    std::vector<std::string> problems;
+std::optional<std::string> ReadSaved(const std::wstring &path, std::string *why) {
     const std::string source = Printable(Utf8(path));
     DWORD error = 0;
     std::optional<std::string> text = ReadWhole(path, &error);
     if (!text) {
-        return {source + ": the kit cannot read it: " + ErrorText(error)};
+        *why = source + ": the kit cannot read it: " + ErrorText(error);
+        return std::nullopt;
     }
-    Parsed saved = Parse(*text, source, &problems);
+    std::vector<std::string> problems;
+    Parse(*text, source, &problems);
+    if (!problems.empty()) {
+        *why = problems.front();
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::vector<std::string> RestoreProduct(const std::string &text, const std::string &source) {
+    std::vector<std::string> problems;
+    Parsed saved = Parse(text, source, &problems);
     Privileges privileges{SecurityPrivilege, RestorePrivilege};
     Restorer restorer(saved, privileges.Holds(SecurityPrivilege));
     for (const View &view : Views) {
@@ -1285,12 +1317,6 @@ std::vector<std::string> RestoreProduct(const std::wstring &path) {
     }
     std::vector<std::string> differences = restorer.Differences(Parse(*now, "", nullptr));
     problems.insert(problems.end(), differences.begin(), differences.end());
-    if (problems.empty() && !DeleteFileW(path.c_str())) {
-        problems.push_back(source +
-                           ": the registry matches it again, but it cannot be "
-                           "deleted: " +
-                           ErrorText(GetLastError()));
-    }
     return problems;
 }
 

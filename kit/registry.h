@@ -54,14 +54,21 @@ std::string Unrestorable();
 // cannot be read. The SACLs are read when SeSecurityPrivilege can be enabled, "?" otherwise.
 std::optional<std::string> SerializeProduct();
 
-// Writes SerializeProduct's text to path through a temporary file. False with *why on failure.
-bool SaveProduct(const std::wstring &path, std::string *why);
+// Writes SerializeProduct's text to path through a temporary file, and gives it in *saved: the
+// run restores from that copy, not from the file, which is there for --restore after a run
+// that was killed. False with *why on failure.
+bool SaveProduct(const std::wstring &path, std::string *saved, std::string *why);
 
-// Puts back what path holds: both views' company keys are removed and made again from the
-// text, applying every line it can (a view the text says nothing of is left alone). Returns what
-// could not be restored, one line each; empty when the registry matches the file again, which
-// is then deleted. Reads the C kit's text too.
-std::vector<std::string> RestoreProduct(const std::wstring &path);
+// The text a killed run saved at path, or nothing with *why in one line: it cannot be read, or
+// a line of it is one the kit does not write (it is not understood, or it names a key outside
+// HKLM\SOFTWARE\Talvox). Reads the C kit's text too.
+std::optional<std::string> ReadSaved(const std::wstring &path, std::string *why);
+
+// Puts back what text (SaveProduct's, from source) holds: both views' company keys are removed
+// and made again from it, applying every line it can (a view the text says nothing of is left
+// alone). Returns what could not be restored, one line each; empty when the registry matches the
+// text again.
+std::vector<std::string> RestoreProduct(const std::string &text, const std::string &source);
 
 } // namespace kit
 

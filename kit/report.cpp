@@ -49,7 +49,7 @@ void WriteReport(const std::string &line) {
 } // namespace
 
 bool OpenReport(const std::wstring &path) {
-    Report = _wfopen(path.c_str(), L"wb");
+    Report = _wfopen(path.c_str(), L"wbN"); // N: no program the kit starts inherits it
     if (Report) {
         std::fputs("\xEF\xBB\xBF", Report); // UTF-8, for editors that would guess otherwise
     }

@@ -600,13 +600,58 @@ bool PrepareScenarios() {
     return ok;
 }
 
+// What the scenarios put on the drive letters and the UNC folder; the rest goes with the root.
+// Each begins with one placeholder: a drive letter or the UNC folder.
+constexpr const char *ScenarioTrees[] = {"%E:\\PROD", "%E:\\QUARLO.EXE", LONG_FOLDER, "%D:\\X",
+                                         "%U\\dir"};
+
 void ListScenarioFiles(const std::function<void(const std::string &)> &each) {
-    // What lies on the drive letters and the UNC folder; the rest goes with the root.
-    for (const char *tree : {"%E:\\PROD", "%E:\\QUARLO.EXE", LONG_FOLDER, "%D:\\X", "%U\\dir"}) {
+    for (const char *tree : ScenarioTrees) {
         if (Available(tree)) {
             each(Expand(tree));
         }
     }
+}
+
+namespace {
+
+// \\SERVER\SHARE with folders below it, none of them "." or "..".
+bool UncFolder(const std::wstring &path) {
+    if (path.size() < 3 || path.compare(0, 2, L"\\\\") != 0 ||
+        path.find_first_of(L"*?:/") != std::wstring::npos) {
+        return false;
+    }
+    size_t parts = 0;
+    for (size_t at = 2; at <= path.size(); parts++) {
+        size_t end = std::min(path.find(L'\\', at), path.size());
+        std::wstring part = path.substr(at, end - at);
+        if (part.empty() || part == L"." || part == L"..") {
+            return false;
+        }
+        at = end + 1;
+    }
+    return parts >= 2;
+}
+
+} // namespace
+
+bool IsScenarioTree(const std::wstring &path) {
+    for (const char *tree : ScenarioTrees) {
+        std::wstring rest = Wide(tree + 2); // after the placeholder
+        if (path.size() <= rest.size() ||
+            CompareStringOrdinal(path.c_str() + path.size() - rest.size(),
+                                 static_cast<int>(rest.size()), rest.c_str(),
+                                 static_cast<int>(rest.size()), TRUE) != CSTR_EQUAL) {
+            continue;
+        }
+        std::wstring head = path.substr(0, path.size() - rest.size());
+        if (tree[1] == 'U'
+                ? UncFolder(head)
+                : head.size() == 1 && ((head[0] | 0x20) >= L'a' && (head[0] | 0x20) <= L'z')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void RemoveScenarioFiles(std::vector<std::string> *left) {

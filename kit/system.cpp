@@ -1,5 +1,5 @@
-// What the report tells of the machine, and the checks before a run: administrator rights and
-// the image of the LAUNCH.EXE to test.
+// What the report tells of the machine, the check of the image of the LAUNCH.EXE to test, and its
+// SHA-256.
 #include "kit.h"
 
 #include "machine.h"
@@ -67,11 +67,16 @@ std::string FileSha256(const std::wstring &path) {
         std::vector<BYTE> buffer(65536);
         DWORD read;
         ok = true;
-        while (ok &&
-               ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read,
-                        nullptr) &&
-               read > 0) {
-            ok = CryptHashData(hash, buffer.data(), read, 0);
+        // Until the end of the file; a read that fails leaves no digest of part of it.
+        for (;;) {
+            if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read,
+                          nullptr)) {
+                ok = false;
+                break;
+            }
+            if (read == 0 || !(ok = CryptHashData(hash, buffer.data(), read, 0))) {
+                break;
+            }
         }
         DWORD size = sizeof digest;
         ok = ok && CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0);

@@ -5,6 +5,7 @@
 #include "kit.h"
 
 #include "launch.h"
+#include "locked.h"
 #include "machine.h"
 #include "owners.h"
 #include "report.h"
@@ -20,37 +21,58 @@ World TheWorld;
 
 namespace {
 
-// Deletes a file or a folder with everything in it; what stays is added to *left.
-void DeleteTree(const std::wstring &path, std::vector<std::string> *left) {
+// Deletes a file or a folder with everything in it; what stays is added to *left. A reparse
+// point (a junction, a symbolic link, a mount point) is removed as itself and never entered:
+// listing it lists its target's files, and deleting those would delete the target's ("Symbolic
+// Link Effects on File Systems Functions"). RemoveDirectoryW removes a directory junction
+// itself, whatever its target holds ("RemoveDirectoryW function"); DeleteFileW a file link.
+// (Wine 8 does not remove a Unix symbolic link to a folder that holds files: error 145, and
+// the link is named as left.) attributes are the path's own, as FindFirstFileW reports an entry
+// of its folder: never read through a link.
+void DeleteTree(const std::wstring &path, DWORD attributes, std::vector<std::string> *left) {
     std::wstring full = LongPath(path);
-    DWORD attributes = GetFileAttributesW(full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    auto failed = [&] { left->push_back(Utf8(path) + " (" + ErrorText(GetLastError()) + ")"); };
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (!((attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(full.c_str())
+                                                      : DeleteFileW(full.c_str()))) {
+            failed();
+        }
         return;
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
         SetFileAttributesW(full.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        if (!DeleteFileW(full.c_str()) && left) {
-            left->push_back(Utf8(path) + " (" + ErrorText(GetLastError()) + ")");
+        if (!DeleteFileW(full.c_str())) {
+            failed();
         }
         return;
     }
-    size_t before = left ? left->size() : 0;
+    size_t before = left->size();
     WIN32_FIND_DATAW found;
     UniqueFind search(FindFirstFileW((full + L"\\*").c_str(), &found));
     if (search.get() != INVALID_HANDLE_VALUE) {
         do {
             std::wstring name = found.cFileName;
             if (name != L"." && name != L"..") {
-                DeleteTree(path + L"\\" + name, left);
+                DeleteTree(path + L"\\" + name, found.dwFileAttributes, left);
             }
         } while (FindNextFileW(search.get(), &found));
     }
     search.reset();
     // A folder whose files stay is named by them, not again by itself.
-    if (!RemoveDirectoryW(full.c_str()) && left && left->size() == before) {
-        left->push_back(Utf8(path) + " (" + ErrorText(GetLastError()) + ")");
+    if (!RemoveDirectoryW(full.c_str()) && left->size() == before) {
+        failed();
+    }
+}
+
+// The same for a path named from outside a folder listing: its attributes as FindFirstFileW
+// reports the entry itself (GetFileAttributesW could answer for a link's target).
+void DeleteTree(const std::wstring &path, std::vector<std::string> *left) {
+    WIN32_FIND_DATAW found;
+    UniqueFind search(FindFirstFileW(LongPath(path).c_str(), &found));
+    if (search.get() != INVALID_HANDLE_VALUE) {
+        DeleteTree(path, found.dwFileAttributes, left);
     }
 }
 
@@ -86,20 +108,29 @@ void EndProcessesIn(const std::wstring &folder) {
     }
 }
 
-// Whether a file made in folder can be seen through name (a drive root or a UNC folder).
-bool Reaches(const std::string &name, const std::string &folder) {
+// Whether a file made in folder can be seen through name (a drive root or a UNC folder). When
+// not, *error (if given) holds the error of the call that failed, read at once.
+bool Reaches(const std::string &name, const std::string &folder, DWORD *error = nullptr) {
     std::wstring made = Wide(folder) + L"\\kit-probe.txt";
     std::wstring seen = Wide(name) + (name.back() == '\\' ? L"" : L"\\") + L"kit-probe.txt";
+    DWORD failed = ERROR_SUCCESS;
     {
         UniqueHandle file(
             CreateFileW(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         if (!Valid(file)) {
-            return false;
+            failed = GetLastError();
         }
     }
-    bool ok = GetFileAttributesW(seen.c_str()) != INVALID_FILE_ATTRIBUTES;
-    DeleteFileW(made.c_str());
-    return ok;
+    if (failed == ERROR_SUCCESS) {
+        if (GetFileAttributesW(seen.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            failed = GetLastError();
+        }
+        DeleteFileW(made.c_str());
+    }
+    if (error) {
+        *error = failed;
+    }
+    return failed == ERROR_SUCCESS;
 }
 
 // Whether a drive letter names nothing at all in this logon session.
@@ -204,9 +235,10 @@ void FindUnc(const char *given) {
     CreateDirectoryW(Wide(folder).c_str(), nullptr);
     std::string share = std::string("\\\\localhost\\") + TheWorld.root[0] + "$";
     TheWorld.unc = share + TheWorld.root.substr(2) + "\\unc";
-    if (!Reaches(TheWorld.unc, folder)) {
-        TheWorld.uncWhy = "the administrative share " + share + " is not reachable (" +
-                          ErrorText(GetLastError()) + ")";
+    DWORD error = ERROR_SUCCESS;
+    if (!Reaches(TheWorld.unc, folder, &error)) {
+        TheWorld.uncWhy =
+            "the administrative share " + share + " is not reachable (" + ErrorText(error) + ")";
         TheWorld.unc.clear();
     }
 }
@@ -266,29 +298,61 @@ void FindTrailByteFolder() {
     }
 }
 
+// The folder for temporary files by its long name, ending in a backslash; "" when there is none.
+std::wstring TempFolder() {
+    std::wstring temp(32768, L'\0');
+    temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
+    std::wstring full(32768, L'\0');
+    DWORD fullLength = GetLongPathNameW(temp.c_str(), full.data(), 32768);
+    if (!temp.empty() && fullLength && fullLength < full.size()) {
+        temp = full.substr(0, fullLength);
+    }
+    return temp;
+}
+
+// The system drive's root, "C:\".
+std::wstring SystemDriveRoot() {
+    wchar_t system[MAX_PATH] = L"C:";
+    GetEnvironmentVariableW(L"SystemDrive", system, MAX_PATH);
+    return std::wstring(system) + L"\\";
+}
+
+bool SameText(const std::wstring &a, const std::wstring &b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether path names a root as MakeRoot makes them: "launch-kit-" and a number, in the folder
+// for temporary files or at the system drive's root.
+bool KitRoot(const std::wstring &path) {
+    size_t slash = path.find_last_of(L'\\');
+    if (slash == std::wstring::npos) {
+        return false;
+    }
+    std::wstring place = path.substr(0, slash + 1), name = path.substr(slash + 1);
+    const std::wstring prefix = L"launch-kit-";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.find_first_not_of(L"0123456789", prefix.size()) != std::wstring::npos) {
+        return false;
+    }
+    std::wstring temp = TempFolder();
+    return (!temp.empty() && SameText(place, temp)) || SameText(place, SystemDriveRoot());
+}
+
 // The root: a folder of the kit's own under %TEMP% when LAUNCH.EXE can name it in the ANSI code
 // page, else below the system drive's root (a profile folder whose name has characters outside
-// the ANSI code page gives a %TEMP% that no ANSI program can reach).
+// the ANSI code page gives a %TEMP% that no ANSI program can reach). Locked (locked.h): the kit
+// runs what it copies there as an administrator.
 bool MakeRoot(std::string *why) {
     std::wstring name = L"launch-kit-" + std::to_wstring(GetCurrentProcessId());
-    std::wstring temp(32768, L'\0');
-    DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
-    temp.resize(length);
-    if (length) {
-        std::wstring full(32768, L'\0');
-        DWORD fullLength = GetLongPathNameW(temp.c_str(), full.data(), 32768);
-        if (fullLength && fullLength < full.size()) {
-            temp = full.substr(0, fullLength);
-        }
-    }
+    std::wstring temp = TempFolder();
+    size_t length = temp.size();
     bool exact = false;
     std::string ansi = Ansi(temp, &exact);
     if (length && exact && ansi.size() > 2 && ansi[1] == ':' && ansi.size() < 100) {
         TheWorld.root = ansi + Ansi(name);
     } else {
-        wchar_t system[MAX_PATH] = L"C:";
-        GetEnvironmentVariableW(L"SystemDrive", system, MAX_PATH);
-        TheWorld.root = Ansi(system) + "\\" + Ansi(name);
+        TheWorld.root = Ansi(SystemDriveRoot()) + Ansi(name);
         TheWorld.rootWhy =
             !length  ? "there is no folder for temporary files"
             : !exact ? "the folder for temporary files " + Utf8(temp) +
@@ -297,7 +361,7 @@ bool MakeRoot(std::string *why) {
                 ? "the folder for temporary files " + Utf8(temp) + " is too long"
                 : "the folder for temporary files " + Utf8(temp) + " is not on a drive";
     }
-    if (!CreateDirectoryW(Wide(TheWorld.root).c_str(), nullptr)) {
+    if (!MakeLockedFolder(Wide(TheWorld.root))) {
         *why = "cannot make the folder " + Printable(TheWorld.root) + " (" +
                ErrorText(GetLastError()) + ")";
         TheWorld.root.clear();
@@ -358,7 +422,7 @@ void TearDownWorld(std::vector<std::string> *left) {
     }
 }
 
-bool WriteLeftovers(const std::wstring &path) {
+bool WriteLeftovers(const std::wstring &path, DWORD *error) {
     std::string text;
     // In the order of their removal: what lies on the letters, the letters, the root. Paths
     // are UTF-8, whatever the code page.
@@ -368,12 +432,15 @@ bool WriteLeftovers(const std::wstring &path) {
                 Utf8(Wide(TheWorld.driveFolders[i])) + "\n";
     }
     text += "tree " + Utf8(Wide(TheWorld.root)) + "\n";
-    FILE *out = _wfopen(path.c_str(), L"wb");
-    if (!out) {
+    UniqueHandle out(CreateLockedFile(path));
+    DWORD written = 0;
+    if (!Valid(out) ||
+        !WriteFile(out.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+        *error = GetLastError();
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && ok;
+    *error = written == text.size() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    return *error == ERROR_SUCCESS;
 }
 
 namespace {
@@ -386,12 +453,21 @@ std::wstring FromUtf8(const std::string &text) {
     return out;
 }
 
+// A folder "drive_<letter>" of a root of the kit's, as MapDrives makes them for that letter.
+bool DriveFolder(const std::wstring &device, const std::wstring &folder) {
+    size_t slash = folder.find_last_of(L'\\');
+    return device.size() == 2 && device[1] == L':' && slash != std::wstring::npos &&
+           SameText(folder.substr(slash + 1), L"drive_" + device.substr(0, 1)) &&
+           KitRoot(folder.substr(0, slash));
+}
+
 } // namespace
 
-void RemoveLeftovers(const std::wstring &path, std::vector<std::string> *left) {
-    FILE *in = _wfopen(path.c_str(), L"rb");
+std::string ReadLeftovers(const std::wstring &path, std::vector<Leftover> *leftovers) {
+    leftovers->clear();
+    FILE *in = _wfopen(path.c_str(), L"rbN");
     if (!in) {
-        return;
+        return "";
     }
     std::string text;
     char chunk[4096];
@@ -400,17 +476,40 @@ void RemoveLeftovers(const std::wstring &path, std::vector<std::string> *left) {
         text.append(chunk, read);
     }
     std::fclose(in);
-    size_t before = left->size();
+    size_t number = 0;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
         std::string line = text.substr(at, end == std::string::npos ? end : end - at);
         at = end == std::string::npos ? text.size() : end + 1;
+        number++;
+        Leftover leftover;
         if (line.rfind("tree ", 0) == 0) {
-            RemoveTreeListing(FromUtf8(line.substr(5)), left);
-        } else if (line.rfind("define ", 0) == 0 && line.size() > 11) {
-            std::wstring device = FromUtf8(line.substr(7, 2));
-            DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, device.c_str(),
-                             FromUtf8(line.substr(10)).c_str());
+            leftover.tree = FromUtf8(line.substr(5));
+        } else if (line.rfind("define ", 0) == 0 && line.size() > 10 && line[9] == ' ') {
+            leftover.device = FromUtf8(line.substr(7, 2));
+            leftover.folder = FromUtf8(line.substr(10));
+        }
+        bool made = !leftover.tree.empty() ? KitRoot(leftover.tree) || IsScenarioTree(leftover.tree)
+                                           : DriveFolder(leftover.device, leftover.folder);
+        if (!made) {
+            leftovers->clear();
+            return "line " + std::to_string(number) + " of " + Utf8(path) + " names " +
+                   Printable(line) + ", which is not of the kit's making";
+        }
+        leftovers->push_back(leftover);
+    }
+    return "";
+}
+
+void RemoveLeftovers(const std::vector<Leftover> &leftovers, const std::wstring &path,
+                     std::vector<std::string> *left) {
+    size_t before = left->size();
+    for (const Leftover &leftover : leftovers) {
+        if (!leftover.tree.empty()) {
+            RemoveTreeListing(leftover.tree, left);
+        } else {
+            DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE,
+                             leftover.device.c_str(), leftover.folder.c_str());
         }
     }
     if (left->size() == before) {

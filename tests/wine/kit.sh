@@ -15,7 +15,8 @@
 #   kit.sh hidden WORK KIT_DIR   on a window station nobody sees, the boxes are read by handle
 #   kit.sh killed WORK KIT_DIR   a run killed in the middle, then --restore
 #   kit.sh interrupted WORK KIT_DIR  Ctrl+C in the middle restores and cleans up
-#   kit.sh crashed WORK KIT_DIR  the kit crashing in the middle restores by itself
+#   kit.sh crashed WORK KIT_DIR  the kit crashing, or ended by std::terminate, in the middle
+#                                restores by itself
 #   kit.sh probed WORK KIT_DIR   without the prepared pieces, their scenarios are skipped
 #   kit.sh refused WORK KIT_DIR  what the kit refuses, and that it then changes nothing
 set -euo pipefail
@@ -102,6 +103,24 @@ left_as_found() { # left_as_found WHO
     check "$1 leaves nothing behind" nothing_left
 }
 
+# locked WHAT PATH...: each path's owner and DACL as SDDL, as Windows reads them back. The kit
+# makes its root and its state with a protected DACL for Administrators and SYSTEM (Users may
+# read). Wine 8 keeps no DACL: it turns the one given into Unix permissions and reads those back,
+# owned by the user. What it can show: nobody else, not Everyone (WD) nor Users (BU), has an
+# entry, as they have on what is made with its parent's security (C:\kit, the control).
+locked() {
+    local path sddl
+    for path in "${@:2}"; do
+        sddl=$(wine 'C:\kit-tools\world_tool.exe' dacl "$path" 2>/dev/null | tr -d '\r')
+        echo "     $path: $sddl"
+        check "$1: $path has nobody but its owner and SYSTEM in its DACL" eval \
+            '[[ $sddl == *"D:"*"(A;"* && $sddl != *";WD)"* && $sddl != *";BU)"* && $sddl != *";AU)"* ]]'
+    done
+    sddl=$(wine 'C:\kit-tools\world_tool.exe' dacl 'C:\kit' 2>/dev/null | tr -d '\r')
+    check "the control: C:\kit, made with its parent's security, lets Everyone read ($sddl)" \
+        eval '[[ $sddl == *";WD)"* ]]'
+}
+
 case $mode in
 kit)
     launcher=
@@ -159,12 +178,15 @@ killed)
     wait || true
     check "it was killed before its end" eval '! grep -q " passed, " "$log"'
     check "the killed run left its saved copy" test -f "$folder/kit-registry-backup.txt"
+    locked "the killed run" 'C:\kit\kit-registry-backup.txt' 'C:\kit\kit-leftovers.txt'
     run "$work/kit-refused-restore.log" "${prepared[@]}"
     check "a new run refuses (exit 2) and asks for --restore" \
         eval "test $status = 2 && grep -q -- '--restore first' '$work/kit-refused-restore.log'"
     run "$work/kit-restore.log" --restore
     show "$work/kit-restore.log"
     check "--restore ends with exit code 0 (it ended with $status)" test "$status" = 0
+    check "--restore says that Wine keeps no file security, so it checked each line" \
+        grep -q 'keeps no file security of its own' "$work/kit-restore.log"
     left_as_found "--restore after the killed run"
     ;;
 interrupted)
@@ -179,12 +201,15 @@ interrupted)
     left_as_found "the interrupted kit"
     ;;
 crashed)
-    populate
-    before=$(dump)
-    run "$log" "${prepared[@]}" --test-crash-after 2
-    show "$log"
-    check "the kit crashed (exit code $status)" eval "test $status != 0 && grep -q 'The kit crashed' '$log'"
-    left_as_found "the crashed kit"
+    # A crash (an exception of the system's) and std::terminate (one of C++'s): each restores.
+    for way in "crash:The kit crashed" "terminate:The kit ended on an error of its own (std::terminate)"; do
+        populate
+        before=$(dump)
+        run "$log" "${prepared[@]}" --test-${way%%:*}-after 2
+        show "$log"
+        check "the kit ended by a ${way%%:*} (exit code $status)" eval "test $status != 0 && grep -qF '${way#*:}' '$log'"
+        left_as_found "the kit ended by a ${way%%:*}"
+    done
     ;;
 probed)
     # Without --drives and --unc the kit tries DefineDosDevice and \\localhost\C$ itself; under
@@ -213,6 +238,33 @@ refused)
     refused "a text file" "it has no MZ header" --launcher 'C:\kit\README.TXT'
     refused "a missing file" "cannot be read" --launcher 'C:\kit\MISSING.EXE'
     refused "an unknown option" "unknown or incomplete option" --frobnicate
+    # --restore trusts no line it did not write: a list that names a folder of someone else's,
+    # or a saved copy that names a key outside the company's, is refused whole before anything
+    # is removed or written (the second case has a root of the kit's listed, which stays too).
+    victim=$WINEPREFIX/drive_c/victim
+    mkdir -p "$victim/sub"
+    echo kept >"$victim/sub/file.txt"
+    temp=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -iname temp -type d | head -1)
+    own_root=$temp/launch-kit-4242
+    mkdir -p "$own_root"
+    echo kept >"$own_root/file.txt"
+    utf16_hex() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n'; }
+    restore_refused() { # restore_refused WHAT LINE: exit 2, that line, nothing changed
+        local status=0 out line=$2
+        out=$(kit --restore 2>/dev/null | tr -d '\r') || status=$?
+        echo "     $out"
+        check "$1: exit 2, one line, nothing changed" eval \
+            '[[ $status == 2 && $(wc -l <<<"$out") == 1 && $out == *"$line"* && "$before" == "$(dump)" ]] &&
+             [[ -f $victim/sub/file.txt && -f $own_root/file.txt ]]'
+    }
+    printf 'tree %s\ntree C:\\victim\n' "$(winepath -w "$own_root")" >"$folder/kit-leftovers.txt"
+    restore_refused 'a list naming C:\victim' 'line 2 of C:\kit\kit-leftovers.txt names tree C:\victim, which is not of the kit'"'"'s making'
+    printf 'tree %s\n' "$(winepath -w "$own_root")" >"$folder/kit-leftovers.txt"
+    { kit --dump-registry | tr -d '\r'; echo "key 32 $(utf16_hex 'Microsoft\Windows')"; } >"$folder/kit-registry-backup.txt"
+    restore_refused 'a saved copy naming HKLM\SOFTWARE\Microsoft\Windows' \
+        'names the key HKLM\SOFTWARE\Microsoft\Windows, which is not below HKLM\SOFTWARE\Talvox'
+    check "the refused files stay as they were" test -f "$folder/kit-registry-backup.txt" -a -f "$folder/kit-leftovers.txt"
+    rm -rf "$victim" "$own_root" "$folder/kit-leftovers.txt" "$folder/kit-registry-backup.txt"
     ;;
 foreign-temp)
     # A profile folder whose name the ANSI code page cannot hold: %TEMP% is out of the launcher's
@@ -237,8 +289,19 @@ foreign-temp)
     ;;
 held)
     # A file in the kit's folder held open by another program while the kit cleans up: the
-    # kit names it, keeps its list of leftovers, and --restore removes it once it is free.
+    # kit names it, keeps its list of leftovers, and --restore removes it once it is free. Beside
+    # it, a link to a folder outside (a Unix symbolic link, which Wine shows as a reparse point):
+    # the kit and --restore remove the link as itself and never what it links to. Wine 8 cannot
+    # remove such a link while its target holds files (error 145), so it stays named until the
+    # test takes it away.
     before=$(dump)
+    outside=$work/outside
+    rm -rf "$outside"
+    mkdir -p "$outside/sub"
+    echo kept >"$outside/file.txt"
+    echo kept >"$outside/sub/file.txt"
+    outside_files() { (cd "$outside" && find . | sort); }
+    outside_before=$(outside_files)
     (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}" --only decision) </dev/null >"$log" 2>&1 &
     runner=$!
     for _ in $(seq 1 600); do
@@ -248,6 +311,7 @@ held)
     root=$(find "$WINEPREFIX/drive_c" -maxdepth 6 -type d -name 'launch-kit-*' -print -quit)
     check "the run was under way, in $root" test -n "$root"
     held_file="$(winepath -w "$root")\held.txt"
+    ln -s "$outside" "$root/outside-link"
     rm -f "$WINEPREFIX/drive_c/kit-tools/release"
     wine 'C:\kit-tools\world_tool.exe' hold "$held_file" 'C:\kit-tools\release' >"$work/holder.log" 2>&1 &
     holder=$!
@@ -255,18 +319,28 @@ held)
         grep -q holding "$work/holder.log" && break
         sleep 0.2
     done
+    locked "the run" "$(winepath -w "$root")" 'C:\kit\kit-leftovers.txt'
     status=0
     wait $runner || status=$?
     show "$log"
     check "the kit ends with exit code 0 (it ended with $status)" test "$status" = 0
     check "it names the file left on the machine" grep -q '^LEFT ON THE MACHINE: .*held.txt' "$log"
     check "it keeps its list of leftovers" test -f "$folder/kit-leftovers.txt"
+    check "the kit removed nothing through the link" test "$outside_before" = "$(outside_files)"
     touch "$WINEPREFIX/drive_c/kit-tools/release"
     wait $holder || true
+    run "$work/kit-restore-link.log" --restore
+    show "$work/kit-restore-link.log"
+    check "--restore removes the freed file and names the link it could not remove" eval \
+        "[[ ! -e '$root/held.txt' ]] && grep -q '^LEFT ON THE MACHINE: .*outside-link' '$work/kit-restore-link.log'"
+    check "--restore removed nothing through the link" test "$outside_before" = "$(outside_files)"
+    check "the link itself is still a link" test -L "$root/outside-link"
+    rm "$root/outside-link"
     run "$work/kit-restore.log" --restore
     show "$work/kit-restore.log"
     check "--restore then ends with exit code 0 (it ended with $status)" test "$status" = 0
     left_as_found "the kit and --restore"
+    rm -rf "$outside"
     ;;
 hidden)
     # On a window station nobody sees (no WSF_VISIBLE), as a headless CI session is: the kit

@@ -12,7 +12,12 @@
 //   world_tool.exe hold FILE RELEASE
 //       makes FILE and keeps it open, shared with nobody, until the file RELEASE exists (ten
 //       minutes at most), so that FILE cannot be deleted meanwhile
+//   world_tool.exe dacl PATH
+//       prints the owner and DACL of a file or folder as SDDL, as GetNamedSecurityInfoW reads them
 #include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <string>
@@ -119,6 +124,25 @@ int Hold(const wchar_t *path, const wchar_t *release) {
     return 0;
 }
 
+int Dacl(const wchar_t *path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD error = GetNamedSecurityInfoW(path, SE_FILE_OBJECT, what, nullptr, nullptr, nullptr,
+                                        nullptr, &descriptor);
+    wchar_t *text = nullptr;
+    if (error != ERROR_SUCCESS || !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                                      descriptor, SDDL_REVISION_1, what, &text, nullptr)) {
+        std::printf("world_tool: cannot read the security of the file (error %lu)\n",
+                    error ? error : GetLastError());
+        LocalFree(descriptor);
+        return 1;
+    }
+    std::printf("%ls\n", text);
+    LocalFree(text);
+    LocalFree(descriptor);
+    return 0;
+}
+
 } // namespace
 
 int main() {
@@ -133,7 +157,10 @@ int main() {
     if (arguments && count == 4 && std::wstring(arguments[1]) == L"hold") {
         return Hold(arguments[2], arguments[3]);
     }
+    if (arguments && count == 3 && std::wstring(arguments[1]) == L"dacl") {
+        return Dacl(arguments[2]);
+    }
     std::printf("usage: world_tool.exe as-cmd|hidden-desktop PROGRAM [ARGUMENTS...] | hold FILE "
-                "RELEASE\n");
+                "RELEASE | dacl PATH\n");
     return 2;
 }
