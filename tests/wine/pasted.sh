@@ -6,7 +6,8 @@
 #   pasted.sh WORK BUILD_DIR
 # Situations: AppPath only in the registry view LAUNCH.EXE does not read, ending in a backslash
 # as installers write it; AppPath naming a folder that does not exist, with the program beside
-# LAUNCH.EXE.
+# LAUNCH.EXE; a Debugger set for QUARLO.EXE under Image File Execution Options, and a
+# compatibility layer that asks for elevation, each beside a right AppPath.
 set -euo pipefail
 work=$(realpath -m "$1") build=$(realpath "$2")
 [[ -f $work/env ]] || { echo "pasted.sh: no Wine prefix in $work; prefix.sh setup makes it" >&2; exit 1; }
@@ -23,16 +24,8 @@ top='C:\launchck-pasted'
 root=$WINEPREFIX/drive_c/launchck-pasted
 rm -rf "$root"
 mkdir -p "$root"
-failures=0 passes=0
-check() { # check WHAT CONDITION...
-    if "${@:2}"; then
-        echo "ok   $1"
-        passes=$((passes + 1))
-    else
-        echo "FAIL $1"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=tests/lib/check.sh
+source "$(dirname "$0")/../lib/check.sh"
 batch() { # batch FILE LINE...: a batch file with CRLF line ends
     printf '%s\r\n' "${@:2}" >"$1"
 }
@@ -42,11 +35,11 @@ run_batch() { # run_batch NAME: runs C:\launchck-pasted\NAME with cmd /c
 }
 same() { [[ ${1,,} == "${2,,}" ]]; }
 
-# situation NAME FOLDER VALUE VIEW PROGRAM_FOLDER: LAUNCH.EXE and LAUNCHCK.EXE in FOLDER, the
-# product's main program (the stand-in) in PROGRAM_FOLDER, AppPath VALUE written in VIEW as
-# reg.exe reads its arguments.
+# situation NAME FOLDER VALUE VIEW PROGRAM_FOLDER [LINE]: LAUNCH.EXE and LAUNCHCK.EXE in FOLDER,
+# the product's main program (the stand-in) in PROGRAM_FOLDER, AppPath VALUE written in VIEW as
+# reg.exe reads its arguments, and LINE run after it in the set-up.
 situation() {
-    local name=$1 folder=$2 value=$3 view=$4 programs=$5
+    local name=$1 folder=$2 value=$3 view=$4 programs=$5 extra=${6:-rem}
     local unix=$root/${folder##*\\} record=$top\\${folder##*\\}\\record.txt
     echo "--- $name"
     mkdir -p "$unix" "$root/${programs##*\\}"
@@ -59,6 +52,7 @@ situation() {
         "reg delete \"HKLM\\SOFTWARE\\Talvox\" /f /reg:32 >nul 2>&1" \
         "reg delete \"HKLM\\SOFTWARE\\Talvox\" /f /reg:64 >nul 2>&1" \
         "reg add \"$key\" /v AppPath /t REG_SZ /d \"$quoted\" /f $view >nul" \
+        "$extra" \
         "\"$folder\\LAUNCHCK.EXE\" --report \"$folder\\before.txt\" >nul"
     run_batch setup.bat
     local before=$unix/before.txt after=$unix/after.txt
@@ -83,6 +77,8 @@ situation() {
         sleep 0.2
     done
     check "afterwards LAUNCHCK finds nothing in the way" grep -q '^Problem: none found' "$after"
+    check "and has no command left to print" \
+        test -z "$(sed -n '1,/^$/p' "$after" | grep -vE '^(Result|Problem|Note|To do): |^$' || true)"
     local program=$programs\\QUARLO.EXE
     check "afterwards LAUNCHCK predicts $program" \
         grep -qixF "prediction.program=$program" "$after"
@@ -98,10 +94,20 @@ situation "AppPath only in the other registry view, ending in a backslash" \
     "$top\\bin" "$top\\Quarlo64\\" "$other" "$top\\Quarlo64"
 situation "AppPath names a folder that does not exist; the program lies beside LAUNCH.EXE" \
     "$top\\product" "$top\\gone" "$own" "$top\\product"
+options='HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Image File Execution Options'
+situation "a Debugger set for QUARLO.EXE in LAUNCH.EXE's view" \
+    "$top\\debugged" "$top\\debugged" "$own" "$top\\debugged" \
+    "reg add \"$options\\QUARLO.EXE\" /v Debugger /t REG_SZ /d \"C:\\nothing.exe\" /f $own >nul"
+layers='HKCU\Software\Microsoft\Windows NT\CurrentVersion\AppCompatFlags\Layers'
+situation "QUARLO.EXE set to run as administrator" \
+    "$top\\layered" "$top\\layered" "$own" "$top\\layered" \
+    "reg add \"$layers\" /v \"$top\\layered\\QUARLO.EXE\" /t REG_SZ /d \"~ RUNASADMIN\" /f >nul"
 
 batch "$root/cleanup.bat" \
     "reg delete \"HKLM\\SOFTWARE\\Talvox\" /f /reg:32 >nul 2>&1" \
-    "reg delete \"HKLM\\SOFTWARE\\Talvox\" /f /reg:64 >nul 2>&1"
+    "reg delete \"HKLM\\SOFTWARE\\Talvox\" /f /reg:64 >nul 2>&1" \
+    "reg delete \"$options\\QUARLO.EXE\" /f /reg:32 >nul 2>&1" \
+    "reg delete \"$options\\QUARLO.EXE\" /f /reg:64 >nul 2>&1" \
+    "reg delete \"$layers\" /v \"$top\\layered\\QUARLO.EXE\" /f >nul 2>&1"
 run_batch cleanup.bat
-echo "$passes passed, $failures failed"
-[[ $failures == 0 ]]
+checks_done
