@@ -48,6 +48,15 @@ struct ProgramSearch {
     std::string found; // "" when no file is found
 };
 
+// A DLL that the program (or a DLL of the product's it loads) imports, and where the loader
+// would find it ("Dynamic-link library search order").
+struct DllLookup {
+    std::string name;     // as the import directory names it
+    std::string neededBy; // the file that imports it
+    std::string found;    // the full path, "" when it is found nowhere
+    bool apiSet = false;  // an API set, resolved inside the loader: no file
+};
+
 // Whether Windows refuses the program to a launcher that is not elevated, and why.
 struct Elevation {
     bool refusedHere = false;        // for LAUNCH.EXE started as this diagnosis was
@@ -96,6 +105,8 @@ struct Diagnosis {
     std::optional<ProgramFile> file; // the file found
     std::string cannotRun;           // why Windows cannot run it, "" when it can
     Elevation elevation;
+    std::vector<DllLookup> dlls; // what the program imports, when LAUNCHCK could look
+    std::string dllsUnchecked;   // why it did not look, "" when it did
 
     // The result.
     std::string program;   // the file Windows would start now, "" when nothing starts
