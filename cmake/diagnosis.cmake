@@ -54,6 +54,17 @@ if(WIN32)
                 ${WINE_WORK} ${CMAKE_BINARY_DIR})
     set_tests_properties(wine.launchck.foreign-folder PROPERTIES FIXTURES_REQUIRED wine
         RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
+    # A stand-in QUARLO.EXE and the DLL it imports, kept in a folder of their own, so that the test
+    # can leave the DLL out. Test tools, never shipped.
+    add_library(quarlo_core SHARED tests/wine/quarlo_core.cpp)
+    add_executable(needs_core WIN32 tests/wine/needs_core.cpp)
+    target_link_libraries(needs_core PRIVATE quarlo_core)
+    set_target_properties(quarlo_core PROPERTIES PREFIX "" OUTPUT_NAME QUARLOCORE SUFFIX .DLL)
+    foreach(tool quarlo_core needs_core)
+        set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dll-test)
+        target_compile_options(${tool} PRIVATE ${TEST_WARNINGS})
+        target_link_options(${tool} PRIVATE -static -s)
+    endforeach()
     # LAUNCHCK --try: a start Windows refuses and a program that ends at once are problems, each
     # told with Windows' error or the exit code.
     add_test(NAME wine.launchck.tried

@@ -606,6 +606,95 @@ void FolderFindings(Diagnosis &d) {
     d.findings.push_back(finding);
 }
 
+// The loader's search for the DLLs a program imports, as "Dynamic-link library search order"
+// gives it for a program started this way (safe DLL search mode, the default): the known DLLs,
+// which lie in the system folder; the program's own folder; the system folder; the 16-bit
+// system folder; the Windows folder; the current folder; PATH. API sets ("api-ms-win-...",
+// "ext-ms-...") resolve inside the loader and are no file. The DLLs found outside Windows'
+// folders are the product's: their imports are looked for too.
+void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &program,
+                 const std::string &current) {
+    // A program of the other width sees other system folders (file system redirection).
+    if (file.magic != (d.machine.process64 ? 0x20B : 0x10B)) {
+        d.dllsUnchecked = "it is a " + std::string(file.magic == 0x20B ? "64" : "32") +
+                          "-bit program, whose system folders LAUNCHCK, a " +
+                          (d.machine.process64 ? "64" : "32") + "-bit program, does not see";
+        return;
+    }
+    std::string windows = WindowsFolder();
+    std::vector<std::string> system = {SystemFolder(), Join(windows, "SYSTEM"), windows};
+    std::vector<std::string> folders = {FolderOf(program)};
+    folders.insert(folders.end(), system.begin(), system.end());
+    folders.push_back(current);
+    std::string path = Variable("PATH").value_or("");
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = std::min(path.find(';', start), path.size());
+        if (end > start) {
+            folders.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    std::vector<std::pair<std::string, std::string>> wanted;
+    for (const std::string &name : file.imports) {
+        wanted.emplace_back(name, program);
+    }
+    std::vector<std::string> seen;
+    for (std::size_t next = 0; next < wanted.size() && d.dlls.size() < 256; next++) {
+        DllLookup dll;
+        dll.name = wanted[next].first;
+        dll.neededBy = wanted[next].second;
+        std::string name = Lower(dll.name);
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+            continue;
+        }
+        seen.push_back(name);
+        dll.apiSet = name.rfind("api-ms-win-", 0) == 0 || name.rfind("ext-ms-", 0) == 0;
+        for (const std::string &folder : folders) {
+            if (dll.apiSet) {
+                break;
+            }
+            PathState state = ExaminePath(Join(folder, dll.name));
+            if (state.exists && !state.folder) {
+                dll.found = FullPath(Join(folder, dll.name));
+                break;
+            }
+        }
+        d.dlls.push_back(dll);
+        std::string where = Lower(FolderOf(dll.found));
+        bool windowsOwn = std::any_of(system.begin(), system.end(),
+                                      [&](const std::string &f) { return Lower(f) == where; });
+        if (!dll.found.empty() && !windowsOwn) {
+            for (const std::string &import : ReadProgramFile(dll.found).imports) {
+                wanted.emplace_back(import, dll.found);
+            }
+        }
+    }
+}
+
+void DllFindings(Diagnosis &d) {
+    for (const DllLookup &dll : d.dlls) {
+        if (!dll.found.empty() || dll.apiSet) {
+            continue;
+        }
+        std::string name = Lower(dll.name);
+        bool runtime = name.rfind("msvcp", 0) == 0 || name.rfind("vcruntime", 0) == 0 ||
+                       name.rfind("msvcr", 0) == 0 || name.rfind("concrt", 0) == 0 ||
+                       name.rfind("vcomp", 0) == 0 || name.rfind("mfc", 0) == 0;
+        d.findings.push_back(
+            {true,
+             Shown(dll.neededBy) + " needs " + dll.name +
+                 ", which Windows does not find: not beside it, in the system folders, the "
+                 "current folder or on PATH (\"Dynamic-link library search order\"). Windows "
+                 "then does not start the program (0xC0000135, STATUS_DLL_NOT_FOUND), and "
+                 "LAUNCH.EXE shows nothing.",
+             runtime ? "Install the Microsoft Visual C++ Redistributable for this program (" +
+                           std::string(d.machine.process64 ? "x64" : "x86") +
+                           "), or repair the product."
+                     : "Repair or reinstall the product, so that " + dll.name +
+                           " lies beside the program."});
+    }
+}
+
 // Windows' refusal of a start, in this product's terms, and what to do about it. The names are
 // those of "System Error Codes".
 struct Refusal {
@@ -1080,6 +1169,7 @@ Diagnosis Diagnose(const Request &request) {
             d.cannotRun = CannotRun(*d.file, d.machine);
             if (d.cannotRun.empty()) {
                 d.elevation = ElevationFor(*d.file, d.search.found, d.machine);
+                LookForDlls(d, *d.file, d.search.found, seen.currentDirectory);
             }
         }
         if (!d.search.found.empty() && d.cannotRun.empty()) {
@@ -1100,6 +1190,7 @@ Diagnosis Diagnose(const Request &request) {
             RegistrationFindings(d);
         }
         StartFindings(d);
+        DllFindings(d);
         TriedFindings(d);
     }
     // A copy in the store that this run read comes first: it is where the folder came from.

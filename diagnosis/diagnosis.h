@@ -48,6 +48,15 @@ struct ProgramSearch {
     std::string found; // "" when no file is found
 };
 
+// A DLL that the program (or a DLL of the product's it loads) imports, and where the loader
+// would find it ("Dynamic-link library search order").
+struct DllLookup {
+    std::string name;     // as the import directory names it
+    std::string neededBy; // the file that imports it
+    std::string found;    // the full path, "" when it is found nowhere
+    bool apiSet = false;  // an API set, resolved inside the loader: no file
+};
+
 // Whether Windows refuses the program to a launcher that is not elevated, and why.
 struct Elevation {
     bool refusedHere = false;        // for LAUNCH.EXE started as this diagnosis was
@@ -103,6 +112,8 @@ struct Diagnosis {
     DWORD executeError = 0;          // why this user may not run it, 0 when it may
     DWORD sideBySideError = 0;       // why its manifest gives no activation context, 0 when it does
     Elevation elevation;
+    std::vector<DllLookup> dlls; // what the program imports, when LAUNCHCK could look
+    std::string dllsUnchecked;   // why it did not look, "" when it did
 
     // The result.
     std::string program;   // the file Windows would start now, "" when nothing starts

@@ -38,6 +38,46 @@ struct Section {
     std::uint32_t address, virtualSize, rawSize, rawOffset;
 };
 
+// Up to size bytes at an address of the image in memory, read through the section that holds it.
+std::optional<std::vector<std::uint8_t>> ReadAt(const std::string &path,
+                                                const std::vector<Section> &sections,
+                                                std::uint32_t address, std::size_t size) {
+    for (const Section &section : sections) {
+        std::uint32_t extent = std::max(section.virtualSize, section.rawSize);
+        if (address >= section.address && address - section.address < extent) {
+            std::uint32_t into = address - section.address;
+            if (into >= section.rawSize) {
+                return std::nullopt;
+            }
+            size = std::min<std::size_t>(size, section.rawSize - into);
+            return ReadFileBytes(path, std::uint64_t{section.rawOffset} + into, size);
+        }
+    }
+    return std::nullopt;
+}
+
+// The DLL names of the import directory at this address: one descriptor of 20 bytes a DLL, its
+// name's address at offset 12, up to a descriptor of zeros.
+std::vector<std::string> ImportNames(const std::string &path, const std::vector<Section> &sections,
+                                     std::uint32_t directory) {
+    std::vector<std::string> names;
+    for (std::uint32_t at = directory; names.size() < 256; at += 20) {
+        auto descriptor = ReadAt(path, sections, at, 20);
+        if (!descriptor || descriptor->size() < 20 || Dword(*descriptor, 12) == 0) {
+            break;
+        }
+        auto name = ReadAt(path, sections, Dword(*descriptor, 12), 256);
+        if (!name) {
+            break;
+        }
+        auto end = std::find(name->begin(), name->end(), 0);
+        if (end != name->begin()) {
+            names.emplace_back(name->begin(), end);
+        }
+    }
+    return names;
+}
+
 // Reads the image by its addresses in memory, through the section that holds them, and its
 // resources from the root of their tree (0 when it has none).
 class ImageReader {
@@ -71,18 +111,7 @@ class ImageReader {
 
     // Bytes at an address of the image in memory, through the section that holds them.
     std::optional<std::vector<std::uint8_t>> Read(std::uint32_t address, std::size_t size) {
-        for (const Section &section : sections_) {
-            std::uint32_t extent = std::max(section.virtualSize, section.rawSize);
-            if (address >= section.address && address - section.address < extent) {
-                std::uint32_t into = address - section.address;
-                if (into >= section.rawSize) {
-                    return std::nullopt;
-                }
-                size = std::min<std::size_t>(size, section.rawSize - into);
-                return ReadFileBytes(path_, std::uint64_t{section.rawOffset} + into, size);
-            }
-        }
-        return std::nullopt;
+        return ReadAt(path_, sections_, address, size);
     }
 
   private:
@@ -315,6 +344,7 @@ ProgramFile ReadProgramFile(const std::string &path) {
     // The data directories follow the fixed part, which PE32+ makes 16 bytes longer.
     std::size_t directories = 24 + (file.magic == 0x20B ? 112 : 96);
     std::uint32_t directoryCount = Dword(*headers, directories - 4);
+    std::uint32_t imports = directoryCount > 1 ? Dword(*headers, directories + 1 * 8) : 0;
     std::uint32_t resources = directoryCount > 2 ? Dword(*headers, directories + 2 * 8) : 0;
     std::uint32_t clrHeader = directoryCount > 14 ? Dword(*headers, directories + 14 * 8) : 0;
     // Without an embedded manifest, Windows takes NAME.EXE.manifest beside the program.
@@ -325,7 +355,7 @@ ProgramFile ReadProgramFile(const std::string &path) {
             file.executionLevel = ExecutionLevel(*bytes);
         }
     };
-    if (resources == 0 && clrHeader == 0) {
+    if (resources == 0 && clrHeader == 0 && imports == 0) {
         external();
         return file;
     }
@@ -338,6 +368,9 @@ ProgramFile ReadProgramFile(const std::string &path) {
     for (std::size_t i = 0; i + 40 <= table->size(); i += 40) {
         list.push_back(Section{Dword(*table, i + 12), Dword(*table, i + 8), Dword(*table, i + 16),
                                Dword(*table, i + 20)});
+    }
+    if (imports != 0) {
+        file.imports = ImportNames(path, list, imports);
     }
     ImageReader reader(path, list, resources);
     if (clrHeader != 0) {

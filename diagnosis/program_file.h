@@ -44,6 +44,8 @@ struct ProgramFile {
     std::uint32_t clrFlags = 0;
     // Fields of the version resource that installer detection looks at: name and text.
     std::vector<std::pair<std::string, std::string>> versionTexts;
+    // The DLLs its import directory names, which the loader must find before it runs.
+    std::vector<std::string> imports;
 };
 
 // Reads the file through ReadFileBytes (machine_access.h).

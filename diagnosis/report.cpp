@@ -223,6 +223,16 @@ std::string FileLines(const Diagnosis &d) {
     if (!d.cannotRun.empty()) {
         return lines;
     }
+    if (!d.dllsUnchecked.empty()) {
+        lines += "  DLLs it imports:   not looked for: " + d.dllsUnchecked + "\n";
+    }
+    for (const DllLookup &dll : d.dlls) {
+        lines += "  DLL " + dll.name + " (for " + Shown(dll.neededBy) + "): " +
+                 (dll.apiSet          ? std::string("an API set, resolved by the loader")
+                  : dll.found.empty() ? std::string("NOT FOUND")
+                                      : Shown(dll.found)) +
+                 "\n";
+    }
     const Elevation &e = d.elevation;
     lines +=
         "  Installer detection: " +

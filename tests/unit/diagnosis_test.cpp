@@ -27,6 +27,7 @@ struct Image {
     std::string description;                // the version resource's FileDescription
     std::uint32_t manifestName = 1;         // the manifest's resource ID
     std::optional<std::uint32_t> clrFlags;  // a CLR header with these flags: a .NET program
+    std::vector<std::string> imports;       // the DLLs of its import directory
 };
 
 void Put(std::vector<std::uint8_t> &bytes, std::size_t at, std::uint32_t value, int size) {
@@ -111,6 +112,22 @@ std::vector<std::uint8_t> Build(const Image &image) {
         Put(tree, clr + 71, 0, 1);
         Put(bytes, directories + 14 * 8, resourceAddress + clr, 4);
         Put(bytes, directories + 14 * 8 + 4, 72, 4);
+    }
+    // The import directory after the resources: a descriptor of 20 bytes a DLL, the name's
+    // address at offset 12, a descriptor of zeros, then the names.
+    if (!image.imports.empty()) {
+        std::uint32_t descriptors = static_cast<std::uint32_t>((tree.size() + 3) / 4 * 4);
+        std::uint32_t names =
+            descriptors + 20 * static_cast<std::uint32_t>(image.imports.size() + 1);
+        tree.resize(names);
+        for (std::size_t i = 0; i < image.imports.size(); i++) {
+            Put(tree, descriptors + 20 * i + 12,
+                resourceAddress + static_cast<std::uint32_t>(tree.size()), 4);
+            tree.insert(tree.end(), image.imports[i].begin(), image.imports[i].end());
+            tree.push_back(0);
+        }
+        Put(bytes, directories + 8, resourceAddress + descriptors, 4);
+        Put(bytes, directories + 12, names - descriptors, 4);
     }
     std::uint32_t section = optional + optionalSize;
     Put(bytes, section + 8, static_cast<std::uint32_t>(tree.size()), 4);
@@ -360,6 +377,64 @@ TEST_F(Diagnosis, ProgramPathLongerThanMaxPathIsNotFound) {
         EXPECT_EQ(d.program.empty(), length == 249) << length;
         EXPECT_EQ(diag::ExitCode(d), length == 249 ? 1 : 0) << length;
         EXPECT_EQ(Says(d, "at most 248 characters"), length == 249) << length;
+    }
+}
+
+// The DLLs the program imports, and those of the product's DLLs, are looked for where the loader
+// looks; one found nowhere stands in the way, named with what to install.
+TEST_F(Diagnosis, DllFoundNowhereBlocks) {
+    const std::string folder = "E:\\PROD\\X";
+    struct Case {
+        const char *name;
+        std::vector<std::string> files; // DLLs present, full paths
+        const char *missing;            // the DLL told missing, "" for none
+        const char *todo;
+    } cases[] = {
+        {"everything there",
+         {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\VCRUNTIME140.DLL",
+          "E:\\PROD\\X\\QUARLOCORE.DLL", "C:\\WINDOWS\\QUARLOAUX.DLL"},
+         "",
+         ""},
+        {"the C++ runtime missing",
+         {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\QUARLOCORE.DLL",
+          "C:\\WINDOWS\\QUARLOAUX.DLL"},
+         "needs VCRUNTIME140.dll",
+         "Visual C++ Redistributable"},
+        {"a DLL of the product's needs one that is missing",
+         {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\VCRUNTIME140.DLL",
+          "E:\\PROD\\X\\QUARLOCORE.DLL"},
+         "E:\\PROD\\X\\QUARLOCORE.DLL needs QUARLOAUX.DLL",
+         "lies beside the program"},
+        {"the runtime in the system folder",
+         {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "C:\\WINDOWS\\SYSTEM32\\VCRUNTIME140.DLL",
+          "E:\\PROD\\X\\QUARLOCORE.DLL", "C:\\WINDOWS\\QUARLOAUX.DLL"},
+         "",
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Register(folder);
+        sim::AddFile(folder + "\\QUARLO.EXE",
+                     Build(Image{.imports = {"KERNEL32.dll", "api-ms-win-crt-runtime-l1-1-0.dll",
+                                             "VCRUNTIME140.dll", "QUARLOCORE.DLL"}}));
+        for (const std::string &file : c.files) {
+            bool core = file.find("QUARLOCORE") != std::string::npos;
+            sim::AddFile(file,
+                         Build(Image{.characteristics = 0x2102,
+                                     .imports = core ? std::vector<std::string>{"KERNEL32.dll",
+                                                                                "QUARLOAUX.DLL"}
+                                                     : std::vector<std::string>{}}));
+        }
+        diag::Diagnosis d = Run();
+        bool missing = *c.missing != 0;
+        EXPECT_EQ(diag::ExitCode(d), missing ? 1 : 0);
+        if (missing) {
+            EXPECT_TRUE(Says(d, c.missing)) << d.findings.front().problem;
+            EXPECT_TRUE(Says(d, c.todo)) << d.findings.front().todo;
+        }
+        ASSERT_GE(d.dlls.size(), 5u);
+        EXPECT_TRUE(d.dlls[1].apiSet);
     }
 }
 
