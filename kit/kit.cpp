@@ -7,9 +7,9 @@
 // every scenario this machine can run. It prints a line a scenario and a closing
 // "N passed, N failed, N skipped", writes kit-report.txt beside itself, and exits 0 only when
 // nothing failed. The product's registry keys are saved first and restored at the end, also on
-// Ctrl+C, Ctrl+Break, a closing console, a crash or std::terminate; a run killed outright (or by
-// logoff or shutdown) leaves them saved beside the kit for --restore. Exit codes: 0 nothing
-// failed, 1 a scenario failed, 2 refused, 3 interrupted.
+// Ctrl+C, Ctrl+Break, a closing console, logoff or shutdown, a crash or std::terminate; a run
+// killed outright leaves them saved beside the kit for --restore. Exit codes: 0 nothing failed,
+// 1 a scenario failed, 2 refused, 3 interrupted.
 #include "kit.h"
 
 #include "launch.h"
@@ -51,6 +51,8 @@ const char Usage[] =
     "  --test-terminate-after N  end through std::terminate after N scenarios (the same)\n";
 
 std::wstring BackupPath, LeftoversPath;
+// The class of the kit's hidden window, which logoff and shutdown reach.
+const wchar_t SessionWindowClass[] = L"LaunchKitSession";
 std::string SavedKeys; // what SaveProduct wrote to BackupPath: the run restores from this copy
 // A critical section, not a mutex: the crash filter may restore on a thread that holds it.
 CRITICAL_SECTION RegistryChanges;
@@ -116,8 +118,8 @@ bool CleanUp() {
 // cleans up. A closing console gives the process about five seconds ("HandlerRoutine callback
 // function"): the registry is restored here at once, and the rest of the clean-up is waited for
 // only as long as that leaves. Logoff and shutdown do not come here: a console program that loads
-// user32, as the kit does, gets no such event ("SetConsoleCtrlHandler function"); a run ended by
-// them leaves the saved keys beside the kit for --restore.
+// user32, as the kit does, gets no such event ("SetConsoleCtrlHandler function"); they reach it
+// through its hidden window (OnSessionMessage).
 BOOL WINAPI OnConsoleControl(DWORD event) {
     InterlockedExchange(&Interrupted, 1);
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
@@ -126,6 +128,47 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     RestoreRegistry();
     WaitForSingleObject(CleanUpDone, 3500);
     return TRUE;
+}
+
+// Logoff and shutdown: Windows asks every top-level window (WM_QUERYENDSESSION), then tells it
+// the session ends (WM_ENDSESSION), after which the process may be ended at any time
+// ("WM_ENDSESSION message"). The kit lets the session end, restores the registry at once, and waits
+// for the rest of the clean-up as long as a closing console allows.
+LRESULT CALLBACK OnSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUERYENDSESSION) {
+        return TRUE;
+    }
+    if (message == WM_ENDSESSION) {
+        if (wParam) {
+            InterlockedExchange(&Interrupted, 1);
+            RestoreRegistry();
+            WaitForSingleObject(CleanUpDone, 3500);
+        }
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The kit's hidden top-level window, on a thread of its own that only serves its messages.
+DWORD WINAPI SessionWatcher(void *) {
+    WNDCLASSW type{};
+    type.lpfnWndProc = OnSessionMessage;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.lpszClassName = SessionWindowClass;
+    if (!RegisterClassW(&type)) {
+        return 1;
+    }
+    // Top-level (no parent, not a message-only window, which gets no broadcasts), never shown.
+    HWND window = CreateWindowExW(0, SessionWindowClass, L"LAUNCH.EXE test kit", WS_OVERLAPPED, 0,
+                                  0, 0, 0, nullptr, nullptr, type.hInstance, nullptr);
+    if (!window) {
+        return 1;
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+    return 0;
 }
 
 // A crash of the kit itself: the registry is put back before the process ends.
@@ -323,6 +366,9 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     SetUnhandledExceptionFilter(OnCrash);
     std::set_terminate(OnTerminate);
+    if (HANDLE watcher = CreateThread(nullptr, 0, SessionWatcher, nullptr, 0, nullptr)) {
+        CloseHandle(watcher);
+    }
 
     char when[64];
     std::time_t now = std::time(nullptr);

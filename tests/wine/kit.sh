@@ -15,6 +15,7 @@
 #   kit.sh hidden WORK KIT_DIR   on a window station nobody sees, the boxes are read by handle
 #   kit.sh killed WORK KIT_DIR   a run killed in the middle, then --restore
 #   kit.sh interrupted WORK KIT_DIR  Ctrl+C in the middle restores and cleans up
+#   kit.sh session-end WORK KIT_DIR  a logoff in the middle restores through the kit's window
 #   kit.sh crashed WORK KIT_DIR  the kit crashing, or ended by std::terminate, in the middle
 #                                restores by itself
 #   kit.sh probed WORK KIT_DIR   without the prepared pieces, their scenarios are skipped
@@ -188,6 +189,31 @@ killed)
     check "--restore says that Wine keeps no file security, so it checked each line" \
         grep -q 'keeps no file security of its own' "$work/kit-restore.log"
     left_as_found "--restore after the killed run"
+    ;;
+session-end)
+    # Logoff in the middle of a run: the kit's hidden window gets WM_QUERYENDSESSION and
+    # WM_ENDSESSION as Windows sends them, and then the process is ended outright.
+    populate
+    before=$(dump)
+    (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}") </dev/null >"$log" 2>&1 &
+    for _ in $(seq 1 600); do
+        (($(grep -c '^ok ' "$log") >= 3)) && break
+        sleep 0.2
+    done
+    check "the run was under way" test "$(grep -c '^ok ' "$log")" -ge 3
+    wine 'C:\kit-tools\world_tool.exe' end-session LaunchKitSession >"$work/end-session.log" 2>&1 || true
+    wait || true
+    show "$log" | grep -v '^ok  ' || true
+    tr -d '\r' <"$work/end-session.log" | grep '^world_tool' || true
+    check "the kit let the session end" grep -q 'WM_QUERYENDSESSION answered TRUE' "$work/end-session.log"
+    check "the product's keys were restored before it was ended" \
+        grep -q "The product's registry keys are restored as they were" "$log"
+    check "the product's keys are byte for byte as before" test "$before" = "$(dump)"
+    # What the clean-up had no time for, --restore removes.
+    run "$work/kit-restore.log" --restore
+    show "$work/kit-restore.log"
+    check "--restore then ends with exit code 0 (it ended with $status)" test "$status" = 0
+    left_as_found "the kit ended by a logoff, and --restore"
     ;;
 interrupted)
     # Ctrl+C: Wine turns a SIGINT to the kit's process into CTRL_C_EVENT for its console handler.

@@ -12,6 +12,10 @@
 //   world_tool.exe hold FILE RELEASE
 //       makes FILE and keeps it open, shared with nobody, until the file RELEASE exists (ten
 //       minutes at most), so that FILE cannot be deleted meanwhile
+//   world_tool.exe end-session CLASS
+//       ends the session for the process whose top-level window has this class, as Windows does
+//       at a logoff: WM_QUERYENDSESSION, then WM_ENDSESSION (ENDSESSION_LOGOFF) to the window, and
+//       once that returns, the process is ended outright
 //   world_tool.exe dacl PATH
 //       prints the owner and DACL of a file or folder as SDDL, as GetNamedSecurityInfoW reads them
 #include <windows.h>
@@ -105,6 +109,32 @@ int OnHiddenDesktop(int count, wchar_t **arguments) {
     return exitCode;
 }
 
+int EndSession(const wchar_t *windowClass) {
+    HWND window = FindWindowW(windowClass, nullptr);
+    if (!window) {
+        std::printf("world_tool: no window of class %ls\n", windowClass);
+        return 1;
+    }
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000,
+                             &answer)) {
+        std::printf("world_tool: WM_QUERYENDSESSION not answered (error %lu)\n", GetLastError());
+        return 1;
+    }
+    std::printf("world_tool: WM_QUERYENDSESSION answered %s\n", answer ? "TRUE" : "FALSE");
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
+                        &answer);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
+    if (process) {
+        TerminateProcess(process, 0x40010004); // DBG_TERMINATE_PROCESS, as a session's end
+        CloseHandle(process);
+    }
+    std::printf("world_tool: the session ended for process %lu\n", processId);
+    return answer == 0 ? 0 : 1;
+}
+
 int Hold(const wchar_t *path, const wchar_t *release) {
     HANDLE file =
         CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -157,10 +187,13 @@ int main() {
     if (arguments && count == 4 && std::wstring(arguments[1]) == L"hold") {
         return Hold(arguments[2], arguments[3]);
     }
+    if (arguments && count == 3 && std::wstring(arguments[1]) == L"end-session") {
+        return EndSession(arguments[2]);
+    }
     if (arguments && count == 3 && std::wstring(arguments[1]) == L"dacl") {
         return Dacl(arguments[2]);
     }
     std::printf("usage: world_tool.exe as-cmd|hidden-desktop PROGRAM [ARGUMENTS...] | hold FILE "
-                "RELEASE | dacl PATH\n");
+                "RELEASE | end-session CLASS | dacl PATH\n");
     return 2;
 }
