@@ -25,14 +25,14 @@ if(WIN32)
     # server aware like the image. Reproducible: no timestamps, build ids or paths.
     add_executable(launchck diagnosis/main.cpp diagnosis/windows_access.cpp ${DIAGNOSIS_SOURCES}
         $<TARGET_OBJECTS:diagnosis_launcher>)
-    target_include_directories(launchck PRIVATE diagnosis launcher platform kit)
+    target_include_directories(launchck PRIVATE diagnosis launcher platform)
     target_compile_definitions(launchck PRIVATE _WIN32_WINNT=0x0601)
     target_compile_options(diagnosis_launcher PRIVATE -O2 -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
     target_compile_options(launchck PRIVATE ${TEST_WARNINGS} -O2
         -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
     target_link_options(launchck PRIVATE -static -s -Wl,--tsaware -Wl,--no-insert-timestamp
         -Wl,--build-id=none)
-    target_link_libraries(launchck PRIVATE kit_parts advapi32 user32 gdi32)
+    target_link_libraries(launchck PRIVATE winsupport advapi32 user32 gdi32)
     set_target_properties(launchck PROPERTIES OUTPUT_NAME LAUNCHCK SUFFIX .EXE
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     install(TARGETS launchck RUNTIME DESTINATION bin)
@@ -86,9 +86,9 @@ else()
     # program cannot hold two builds of the launcher's functions.
     add_library(diagnosis STATIC ${DIAGNOSIS_SOURCES} $<TARGET_OBJECTS:diagnosis_launcher>
         platform/simulated/diagnosis_access.cpp)
-    # kit/ last, for its pure uac_settings.h only: the simulated machine's machine.h comes first.
+    # winsupport/ for its pure uac_settings.h only: the rest of it is Windows code.
     target_include_directories(diagnosis PUBLIC diagnosis launcher platform platform/simulated
-        kit)
+        winsupport)
     target_compile_options(diagnosis PRIVATE ${TEST_WARNINGS})
     target_compile_options(diagnosis_launcher PRIVATE -ftrivial-auto-var-init=pattern)
     add_executable(diagnosis_tests tests/unit/diagnosis_test.cpp)

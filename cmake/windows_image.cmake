@@ -72,10 +72,17 @@ add_test(NAME image_reproducible
 # Built for the same architecture as the image, so that it shares its registry view, and
 # reproducibly like it: no timestamps, build ids or paths.
 set(KIT_VERSION 1.1)
+# The Windows library the kit and LAUNCHCK.EXE both stand on (winsupport/): the owners of handles
+# and keys, the text conversions and Windows' error text, the console and report, the machine's
+# facts and how UAC's settings read. LAUNCHCK.EXE links it, not the kit.
+add_library(winsupport STATIC winsupport/console.cpp winsupport/text.cpp
+    winsupport/machine_facts.cpp)
+target_include_directories(winsupport PUBLIC winsupport)
 # The kit's pieces, built once: the scenarios and the kit use them all, the demo run the ones
-# that start and read the launcher, LAUNCHCK.EXE the machine's facts and the report.
+# that start and read the launcher.
 add_library(kit_parts STATIC kit/scenarios.cpp kit/world.cpp kit/system.cpp kit/registry.cpp
-    kit/launch.cpp kit/box.cpp kit/report.cpp kit/machine.cpp kit/locked.cpp)
+    kit/launch.cpp kit/box.cpp kit/locked.cpp)
+target_link_libraries(kit_parts PUBLIC winsupport)
 add_executable(standin WIN32 kit/standin.cpp)
 add_executable(kit kit/kit.cpp)
 add_executable(demo tests/wine/demo.cpp)
@@ -89,7 +96,7 @@ target_compile_definitions(kit PRIVATE KIT_VERSION="${KIT_VERSION}")
 target_compile_options(kit_parts PRIVATE -Wno-missing-field-initializers)
 target_link_libraries(kit PRIVATE kit_parts)
 target_link_libraries(demo PRIVATE kit_parts)
-foreach(helper kit_parts standin kit demo world_tool registry_fixture)
+foreach(helper winsupport kit_parts standin kit demo world_tool registry_fixture)
     set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     target_compile_definitions(${helper} PRIVATE _WIN32_WINNT=0x0601)
     target_compile_options(${helper} PRIVATE ${TEST_WARNINGS} -O2

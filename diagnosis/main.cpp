@@ -7,7 +7,7 @@
 #include "launcher.h"
 
 #include "owners.h"
-#include "report.h"
+#include "console.h"
 
 #include <windows.h>
 

@@ -2,9 +2,9 @@
 // has one owner (kit/owners.h).
 #include "machine_access.h"
 
-#include "machine.h"
+#include "machine_facts.h"
 #include "owners.h"
-#include "report.h"
+#include "console.h"
 
 #include <windows.h>
 
@@ -22,13 +22,9 @@ constexpr REGSAM OtherView = KEY_WOW64_32KEY;
 constexpr REGSAM OtherView = KEY_WOW64_64KEY;
 #endif
 
-// A path of LAUNCHCK's (UTF-8) for the W functions, and back.
+// A path of LAUNCHCK's (UTF-8) for the W functions.
 std::wstring Wide8(const std::string &utf8) {
-    int size =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
+    return kit::FromUtf8(utf8);
 }
 
 // A text that a Windows call fills in, asking first for the size it needs (NUL included), as

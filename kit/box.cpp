@@ -1,9 +1,9 @@
 // The launcher's box as it is, read from the box's own windows (see box.h).
 #include "box.h"
 
-#include "machine.h"
+#include "machine_facts.h"
 #include "owners.h"
-#include "report.h"
+#include "console.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,40 +23,6 @@ constexpr UINT RenderFullContent = 0x00000002;
 
 // How long a message to the launcher's box may take before the box counts as hung.
 constexpr UINT ReplyLimitMs = 5000;
-
-struct GdiDeleter {
-    void operator()(HGDIOBJ object) const {
-        DeleteObject(object);
-    }
-};
-using UniqueGdi = std::unique_ptr<std::remove_pointer_t<HGDIOBJ>, GdiDeleter>;
-
-struct DcDeleter {
-    void operator()(HDC dc) const {
-        DeleteDC(dc);
-    }
-};
-using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
-
-// A window's DC, released when it goes.
-class WindowDc {
-  public:
-    explicit WindowDc(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
-    ~WindowDc() {
-        if (dc_) {
-            ReleaseDC(window_, dc_);
-        }
-    }
-    WindowDc(const WindowDc &) = delete;
-    WindowDc &operator=(const WindowDc &) = delete;
-    HDC get() const {
-        return dc_;
-    }
-
-  private:
-    HWND window_;
-    HDC dc_;
-};
 
 // A picture as 0x00RRGGBB pixels, row by row from the top.
 struct Picture {
@@ -283,13 +249,6 @@ size_t Differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
 std::string Size(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
-
-struct IconDeleter {
-    void operator()(HICON icon) const {
-        DestroyIcon(icon);
-    }
-};
-using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 
 // The system's stop icon at a size, made again from its resource: a shared icon loaded at
 // another size may come back at the size already loaded.

@@ -14,9 +14,9 @@
 
 #include "launch.h"
 #include "locked.h"
-#include "machine.h"
+#include "machine_facts.h"
 #include "registry.h"
-#include "report.h"
+#include "console.h"
 
 #include <cstdio>
 #include <cstdlib>

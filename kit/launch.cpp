@@ -3,7 +3,7 @@
 
 #include "kit.h"
 #include "owners.h"
-#include "report.h"
+#include "console.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include "locked.h"
 
 #include "owners.h"
-#include "report.h"
+#include "console.h"
 
 #include <aclapi.h>
 #include <sddl.h>

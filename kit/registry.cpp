@@ -20,7 +20,7 @@
 
 #include "locked.h"
 #include "owners.h"
-#include "report.h"
+#include "console.h"
 
 #include <sddl.h>
 
@@ -154,16 +154,6 @@ std::string ShownValue(const View &view, const std::wstring &path, const std::ws
 
 std::wstring Child(const std::wstring &path, const std::wstring &name) {
     return path + L"\\" + name;
-}
-
-std::wstring Wide(const char *text) {
-    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    }
-    wide.resize(wcslen(wide.c_str()));
-    return wide;
 }
 
 // ---- Privileges ------------------------------------------------------------------------------

@@ -15,9 +15,9 @@
 #include "kit.h"
 
 #include "launch.h"
-#include "machine.h"
+#include "machine_facts.h"
 #include "registry.h"
-#include "report.h"
+#include "console.h"
 
 #include <algorithm>
 #include <cstring>

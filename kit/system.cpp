@@ -2,9 +2,9 @@
 // SHA-256.
 #include "kit.h"
 
-#include "machine.h"
+#include "machine_facts.h"
 #include "owners.h"
-#include "report.h"
+#include "console.h"
 #include "uac_settings.h"
 
 #include <wincrypt.h>
@@ -60,10 +60,12 @@ std::string FileSha256(const std::wstring &path) {
     if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
         return {};
     }
+    UniqueCryptProvider ownedProvider(new HCRYPTPROV(provider));
     bool ok = false;
     BYTE digest[32];
     HCRYPTHASH hash;
     if (CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) {
+        UniqueCryptHash ownedHash(new HCRYPTHASH(hash));
         std::vector<BYTE> buffer(65536);
         DWORD read;
         ok = true;
@@ -80,9 +82,7 @@ std::string FileSha256(const std::wstring &path) {
         }
         DWORD size = sizeof digest;
         ok = ok && CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0);
-        CryptDestroyHash(hash);
     }
-    CryptReleaseContext(provider, 0);
     std::string hex;
     for (int i = 0; ok && i < 32; i++) {
         char pair[3];

@@ -6,9 +6,9 @@
 
 #include "launch.h"
 #include "locked.h"
-#include "machine.h"
+#include "machine_facts.h"
 #include "owners.h"
-#include "report.h"
+#include "console.h"
 
 #include <tlhelp32.h>
 
@@ -444,14 +444,6 @@ bool WriteLeftovers(const std::wstring &path, DWORD *error) {
 }
 
 namespace {
-
-std::wstring FromUtf8(const std::string &text) {
-    int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
 
 // A folder "drive_<letter>" of a root of the kit's, as MapDrives makes them for that letter.
 bool DriveFolder(const std::wstring &device, const std::wstring &folder) {

@@ -8,7 +8,7 @@
 // launcher's exit code. It uses the kit's own pieces for starting and reading the launcher.
 #include "launch.h"
 #include "registry.h"
-#include "report.h"
+#include "console.h"
 
 #include <cstdio>
 #include <string>

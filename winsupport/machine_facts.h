@@ -1,8 +1,8 @@
 // Facts about the Windows machine a program of ours runs on, told the same way by the test kit
 // and the diagnosis: the version as Windows reports it without compatibility shims, 32- or
 // 64-bit, the code pages and user-interface language, UAC and installer detection, elevation.
-#ifndef LAUNCH_KIT_MACHINE_H
-#define LAUNCH_KIT_MACHINE_H
+#ifndef LAUNCH_WINSUPPORT_MACHINE_FACTS_H
+#define LAUNCH_WINSUPPORT_MACHINE_FACTS_H
 
 #include <windows.h>
 

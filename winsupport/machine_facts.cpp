@@ -1,8 +1,8 @@
-// Facts about the Windows machine; see machine.h.
-#include "machine.h"
+// Facts about the Windows machine; see machine_facts.h.
+#include "machine_facts.h"
 
 #include "owners.h"
-#include "report.h"
+#include "text.h"
 
 #include <cstdio>
 #include <cstring>

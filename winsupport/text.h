@@ -1,0 +1,28 @@
+// Text in the encodings Windows uses, one converter for each pair, and Windows' own text for an
+// error number: for the kit and LAUNCHCK alike.
+#ifndef LAUNCH_WINSUPPORT_TEXT_H
+#define LAUNCH_WINSUPPORT_TEXT_H
+
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+// Line feeds as \n and every byte outside ASCII in hex, so that a report reads the same on every
+// code page.
+std::string Printable(std::string_view text);
+// A wide text (a path of the kit's own, which may lie outside the ANSI code page) as UTF-8, and
+// UTF-8 as a wide text.
+std::string Utf8(std::wstring_view text);
+std::wstring FromUtf8(std::string_view utf8);
+// An ANSI text (bytes of the ANSI code page, as the launcher sees its paths) as UTF-16, and a
+// UTF-16 text as ANSI; *exact is false when a character has no ANSI form.
+std::wstring Wide(std::string_view ansi);
+std::string Ansi(std::wstring_view wide, bool *exact = nullptr);
+// Windows' own text for an error number, on one line, "error 2 (The system cannot find the file
+// specified.)".
+std::string ErrorText(unsigned long error);
+
+} // namespace kit
+
+#endif
