@@ -21,16 +21,8 @@ mkdir -p "$foreign/SETUP1" "$product"
 cp "$build/LAUNCH.EXE" "$build/LAUNCHCK.EXE" "$foreign/"
 cp "$build/standin.exe" "$foreign/SETUP1/SETUP.EXE"
 cp "$build/standin.exe" "$product/QUARLO.EXE"
-failures=0 passes=0
-check() { # check WHAT CONDITION...
-    if "${@:2}"; then
-        echo "ok   $1"
-        passes=$((passes + 1))
-    else
-        echo "FAIL $1"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=tests/lib/check.sh
+source "$(dirname "$0")/../lib/check.sh"
 quiet() { "$@" </dev/null >>"$foreign.log" 2>&1 || true; }
 quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
 
@@ -68,5 +60,4 @@ check "the stand-in started is the product's" \
 quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
 launch "the product not registered: setup beside LAUNCH.EXE" 'C:\Ωμέγα\SETUP1\SETUP.EXE'
 check "the stand-in started is setup" env LC_ALL=C grep -qiE '^program=.*\\SETUP1\\SETUP\.EXE' "$foreign/record.txt"
-echo "$passes passed, $failures failed"
-[[ $failures == 0 ]]
+checks_done

@@ -43,17 +43,21 @@ run() {
 show() {
     tr -d '\r' <"$1" | grep -vE '^(wine|[0-9a-f]{4}:(fixme|err|warn))' || true
 }
-# Starts the kit's whole run in the background and, once three scenarios passed, sends SIGNAL to
-# the process that runs kit.exe: Wine names it by its command line; a 32-bit one, under qemu, is
-# the qemu process that runs Wine's loader.
-signal_midway() {
-    local pid
+# Starts the kit's whole run in the background and returns once three scenarios passed.
+start_midway() {
     (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}") </dev/null >"$log" 2>&1 &
     for _ in $(seq 1 600); do
         (($(grep -c '^ok ' "$log") >= 3)) && break
         sleep 0.2
     done
     check "the run was under way" test "$(grep -c '^ok ' "$log")" -ge 3
+}
+# The same and, once three scenarios passed, sends SIGNAL to
+# the process that runs kit.exe: Wine names it by its command line; a 32-bit one, under qemu, is
+# the qemu process that runs Wine's loader.
+signal_midway() {
+    local pid
+    start_midway
     pid=$(pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true)
     [[ -z $pid ]] || kill -"$1" $pid
 }
@@ -195,12 +199,7 @@ session-end)
     # WM_ENDSESSION as Windows sends them, and then the process is ended outright.
     populate
     before=$(dump)
-    (cd "$folder" && exec wine 'C:\kit\kit.exe' "${prepared[@]}") </dev/null >"$log" 2>&1 &
-    for _ in $(seq 1 600); do
-        (($(grep -c '^ok ' "$log") >= 3)) && break
-        sleep 0.2
-    done
-    check "the run was under way" test "$(grep -c '^ok ' "$log")" -ge 3
+    start_midway
     wine 'C:\kit-tools\world_tool.exe' end-session LaunchKitSession >"$work/end-session.log" 2>&1 || true
     wait || true
     show "$log" | grep -v '^ok  ' || true

@@ -19,16 +19,8 @@ root=$WINEPREFIX/drive_c/launchck-tried
 rm -rf "$root"
 mkdir -p "$root/product"
 cp "$build/LAUNCH.EXE" "$build/LAUNCHCK.EXE" "$root/"
-failures=0 passes=0
-check() { # check WHAT CONDITION...
-    if "${@:2}"; then
-        echo "ok   $1"
-        passes=$((passes + 1))
-    else
-        echo "FAIL $1"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=tests/lib/check.sh
+source "$(dirname "$0")/../lib/check.sh"
 quiet() { "$@" </dev/null >>"$root/wine.log" 2>&1 || true; }
 quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
 quiet wine reg add 'HKLM\SOFTWARE\Talvox\Ombrik\Quarlo\1.000' /v AppPath /d 'C:\launchck-tried\product' /f $view
@@ -77,5 +69,4 @@ tried "QUARLO.EXE with the DLL beside it" 0 'Problem: none found' \
     'DLL QUARLOCORE.DLL (for C:\launchck-tried\product\QUARLO.EXE): C:\launchck-tried\product\QUARLOCORE.DLL'
 quiet wine taskkill /f /im QUARLO.EXE
 quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
-echo "$passes passed, $failures failed"
-[[ $failures == 0 ]]
+checks_done
