@@ -1174,7 +1174,13 @@ Diagnosis Diagnose(const Request &request) {
         }
         if (!d.search.found.empty() && d.cannotRun.empty()) {
             d.executeError = ExecuteAccess(d.search.found);
-            if (d.file->hasManifest) {
+            // An activation context is made for this process's width: a program of the other
+            // width (a 64-bit QUARLO.EXE beside this 32-bit LAUNCHCK) names assemblies of its
+            // own, so its manifest is not tried here.
+            std::uint16_t runsAs = ProcessMachine(*d.file, d.machine.nativeMachine);
+            bool sameWidth =
+                d.machine.process64 ? runsAs == d.machine.nativeMachine : runsAs == MachineI386;
+            if (d.file->hasManifest && sameWidth) {
                 d.sideBySideError = ActivationContextError(
                     d.search.found, d.file->manifestFrom.rfind("embedded", 0) == 0
                                         ? std::string()

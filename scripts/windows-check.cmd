@@ -8,7 +8,8 @@ rem RELEASE_DIR holds what scripts/release.sh wrote: LAUNCH.EXE, LAUNCHCK.EXE, l
 rem SHA256SUMS. The script
 rem   1. checks every file against SHA256SUMS (certutil -hashfile);
 rem   2. runs the test kit, launch-kit\kit.exe, from a copy of launch-kit (KIT OPTIONS go to it,
-rem      --only decision for instance; with none it runs every scenario);
+rem      --only decision for instance; with none it runs every scenario; quote a list, as
+rem      --only "decision,tail", since cmd splits arguments at commas);
 rem   3. makes the situations LAUNCHCK.EXE is for with reg and plain folders (registered and
 rem      working, the value only in the 64-bit registry view, the folder missing, the program
 rem      missing, not registered) and checks LAUNCHCK's exit code in each, then removes them.

@@ -777,8 +777,15 @@ TEST_F(Diagnosis, FileSecuritySideBySideAndTheDesktop) {
         std::string manifest;
         const char *says;
         bool blocks;
+        std::uint16_t machine = diag::MachineI386;
     } cases[] = {
         {"read but not run", {.notExecutable = program}, "", "opening it to run it fails", true},
+        {"a 64-bit program's manifest is not tried by the 32-bit LAUNCHCK",
+         {.sideBySideFails = program},
+         Manifest("asInvoker"),
+         "",
+         false,
+         diag::MachineAmd64},
         {"no activation context",
          {.sideBySideFails = program},
          Manifest("asInvoker"),
@@ -796,7 +803,7 @@ TEST_F(Diagnosis, FileSecuritySideBySideAndTheDesktop) {
         SetUp();
         sim::SetWindowsState(c.state);
         Register("E:\\PROD\\X");
-        sim::AddFile(program, Build(Image{.manifest = c.manifest}));
+        sim::AddFile(program, Build(Image{.machine = c.machine, .manifest = c.manifest}));
         diag::Diagnosis d = Run();
         if (*c.says) {
             EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
