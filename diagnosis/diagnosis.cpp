@@ -79,10 +79,16 @@ char DriveLetterOf(const std::string &path) {
                : 0;
 }
 
+// What the drive a full path begins with is to this process (DriveKind); DriveNoRoot for a path
+// that begins with no drive letter.
+UINT DriveKindOf(const std::string &path) {
+    char letter = DriveLetterOf(path);
+    return letter ? DriveKind(std::string(1, letter) + ":\\") : DriveNoRoot;
+}
+
 // Whether a full path lies on a drive letter mapped to a network share in this session.
 bool OnNetworkDrive(const std::string &path) {
-    char letter = DriveLetterOf(path);
-    return letter && DriveKind(std::string(1, letter) + ":\\") == DriveRemote;
+    return DriveKindOf(path) == DriveRemote;
 }
 
 std::string FileNameOf(const std::string &path) {
@@ -325,10 +331,15 @@ bool PassesCommandPrompt(const std::string &text) {
     });
 }
 
-// " /reg:32" or " /reg:64": the view LAUNCH.EXE reads, named on 64-bit Windows ("reg add"); 32-bit
-// Windows has one view.
-std::string ViewOption(const Diagnosis &d) {
-    return d.machine.windows64 ? std::string(" /reg:") + (d.machine.process64 ? "64" : "32") : "";
+// " /reg:32" or " /reg:64": the HKLM view a command must name to reach a place LAUNCHCK read, by
+// default the one LAUNCH.EXE reads ("reg add"); none for the user's keys or on 32-bit Windows,
+// which has one view.
+std::string ViewOption(const Diagnosis &d, Registry where = Registry::OwnView) {
+    if (where == Registry::User || !d.machine.windows64) {
+        return "";
+    }
+    bool own = where != Registry::OtherView;
+    return std::string(" /reg:") + (own == d.machine.process64 ? "64" : "32");
 }
 
 // The To do's words and command that write AppPath as the folder, where LAUNCH.EXE reads it.
@@ -570,7 +581,7 @@ void FolderFindings(Diagnosis &d) {
         finding.problem = "AppPath is empty: it names no folder.";
         AddFolderFix(finding, d, reinstall);
     } else if (!d.folderState.exists && d.machine.elevated && DriveLetterOf(d.installFolder) &&
-               DriveKind(std::string(1, DriveLetterOf(d.installFolder)) + ":\\") == DriveNoRoot) {
+               DriveKindOf(d.installFolder) == DriveNoRoot) {
         // A drive mapped in the user's session (a network drive, subst) is not seen by an
         // elevated program: whether the folder exists for a double-click is unknown here.
         finding.blocks = false;
@@ -902,9 +913,7 @@ void PolicyFindings(Diagnosis &d) {
                  "If nobody set it on purpose (a debugger, or a tool that blocks programs), "
                  "remove it in a command prompt run as administrator:",
                  {"reg delete " + CommandArgument(key) + " /v Debugger /f" +
-                  (d.machine.windows64
-                       ? std::string(" /reg:") + (own == d.machine.process64 ? "64" : "32")
-                       : "")}});
+                  ViewOption(d, where)}});
         }
     }
     // Compatibility layers, per user and for the machine, by the program's full path
@@ -929,16 +938,16 @@ void PolicyFindings(Diagnosis &d) {
             std::string text = FolderText(layers);
             bool admin = HasLayer(text, "RUNASADMIN");
             std::string key = (where == Registry::User ? "HKCU\\" : "HKLM\\") + layersKey;
-            std::string view = where == Registry::User || !d.machine.windows64       ? ""
-                               : (where == Registry::OwnView) == d.machine.process64 ? " /reg:64"
-                                                                                     : " /reg:32";
             d.findings.push_back(
                 {isProgram && admin && !d.machine.elevated,
                  "Windows runs " + Shown(path) + " with the compatibility settings \"" +
                      Shown(text) + "\" (" + key +
-                     (view.empty()
+                     (where == Registry::User || !d.machine.windows64
                           ? ""
-                          : ", " + std::string(view == " /reg:64" ? "64" : "32") + "-bit view") +
+                          : ", " +
+                                (where == Registry::OwnView ? OwnViewName(d.machine)
+                                                            : OtherViewName(d.machine)) +
+                                " view") +
                      ")" +
                      (!admin ? "."
                       : isProgram
@@ -949,7 +958,7 @@ void PolicyFindings(Diagnosis &d) {
                  "Unless they are wanted, clear them: the file's Properties, Compatibility tab "
                  "(\"Change settings for all users\" for the machine's), or:",
                  {"reg delete " + CommandArgument(key) + " /v " + CommandArgument(Shown(path)) +
-                  " /f" + view}});
+                  " /f" + ViewOption(d, where)}});
         }
     }
     // Application control. A program that Software Restriction Policies or AppLocker do not

@@ -22,11 +22,6 @@ constexpr REGSAM OtherView = KEY_WOW64_32KEY;
 constexpr REGSAM OtherView = KEY_WOW64_64KEY;
 #endif
 
-// A path of LAUNCHCK's (UTF-8) for the W functions.
-std::wstring Wide8(const std::string &utf8) {
-    return kit::FromUtf8(utf8);
-}
-
 // A text that a Windows call fills in, asking first for the size it needs (NUL included), as
 // UTF-8.
 template <typename Call> std::string Filled(Call call) {
@@ -71,7 +66,7 @@ struct VirtualizationOff {
 } // namespace
 
 DWORD ExecuteAccess(const std::string &path) {
-    HANDLE file = CreateFileW(Wide8(path).c_str(), FILE_EXECUTE | SYNCHRONIZE,
+    HANDLE file = CreateFileW(kit::FromUtf8(path).c_str(), FILE_EXECUTE | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -82,7 +77,7 @@ DWORD ExecuteAccess(const std::string &path) {
 }
 
 DWORD ActivationContextError(const std::string &program, const std::string &manifestFile) {
-    std::wstring source = Wide8(manifestFile.empty() ? program : manifestFile);
+    std::wstring source = kit::FromUtf8(manifestFile.empty() ? program : manifestFile);
     ACTCTXW context{};
     context.cbSize = sizeof context;
     context.lpSource = source.c_str();
@@ -136,7 +131,7 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
 }
 
 PathState ExaminePath(const std::string &path) {
-    DWORD attributes = GetFileAttributesW(Wide8(path).c_str());
+    DWORD attributes = GetFileAttributesW(kit::FromUtf8(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return PathState{false, false, GetLastError()};
     }
@@ -145,7 +140,7 @@ PathState ExaminePath(const std::string &path) {
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string &path,
                                                        std::uint64_t offset, std::size_t size) {
-    kit::UniqueHandle file(CreateFileW(Wide8(path).c_str(), GENERIC_READ,
+    kit::UniqueHandle file(CreateFileW(kit::FromUtf8(path).c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, 0, nullptr));
     if (!kit::Valid(file)) {
@@ -167,7 +162,7 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string &path,
 }
 
 std::string FullPath(const std::string &path) {
-    std::wstring wide = Wide8(path);
+    std::wstring wide = kit::FromUtf8(path);
     return Filled([&wide](wchar_t *buffer, DWORD size) {
         return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
     });
@@ -178,15 +173,15 @@ std::string CurrentFolder() {
 }
 
 DWORD EnterFolder(const std::string &path) {
-    return SetCurrentDirectoryW(Wide8(path).c_str()) ? 0 : GetLastError();
+    return SetCurrentDirectoryW(kit::FromUtf8(path).c_str()) ? 0 : GetLastError();
 }
 
 bool CurrentDirectoryInSearch(const std::string &name) {
-    return NeedCurrentDirectoryForExePathW(Wide8(name).c_str()) != FALSE;
+    return NeedCurrentDirectoryForExePathW(kit::FromUtf8(name).c_str()) != FALSE;
 }
 
 std::optional<std::string> Variable(const std::string &name) {
-    std::wstring wide = Wide8(name);
+    std::wstring wide = kit::FromUtf8(name);
     SetLastError(0);
     if (GetEnvironmentVariableW(wide.c_str(), nullptr, 0) == 0 &&
         GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
@@ -319,7 +314,7 @@ std::string FromLauncher(const std::string &ansi) {
 // '?' (Wine gives LAUNCH.EXE in C:\\Ωμέγα, under code page 1252, the command line
 // "C:\\Oµ??a\\LAUNCH.EXE"; that Windows converts the same way is inferred).
 std::string ToLauncher(const std::string &path) {
-    std::wstring wide = Wide8(path);
+    std::wstring wide = kit::FromUtf8(path);
     if (wide.empty()) {
         return "";
     }
@@ -336,7 +331,7 @@ bool PathBytesAreAnsi() {
 }
 
 bool FitsLauncher(const std::string &path) {
-    return Wide8(path).size() < MAX_PATH;
+    return kit::FromUtf8(path).size() < MAX_PATH;
 }
 
 std::string ErrorText(DWORD error) {
