@@ -88,13 +88,9 @@ populate() {
     done
 }
 # The keys populate() made are the test's own: gone again when it ends, whatever happened.
-forget() {
-    local view
-    for view in 32 64; do
-        wine reg delete 'HKLM\SOFTWARE\Talvox' /f /reg:$view >/dev/null 2>&1 || true
-    done
-}
-trap forget EXIT
+# shellcheck source=tests/wine/product_keys.sh
+source "$(dirname "$0")/product_keys.sh"
+trap forget_product EXIT
 # Nothing of the kit's is left: no saved copy, no leftovers list, no root folder, nothing on the
 # drives or the share.
 nothing_left() {
@@ -141,7 +137,7 @@ kit)
         suffix=-dpi$KIT_DPI$suffix
         log=$work/kit-$mode$suffix.log
         wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$KIT_DPI" /f >/dev/null 2>&1
-        trap 'forget; wine reg delete "HKCU\Control Panel\Desktop" /v LogPixels /f >/dev/null 2>&1 || true' EXIT
+        trap 'forget_product; wine reg delete "HKCU\Control Panel\Desktop" /v LogPixels /f >/dev/null 2>&1 || true' EXIT
     fi
     populate
     before=$(dump)
@@ -301,7 +297,7 @@ foreign-temp)
     for name in TEMP TMP; do
         wine reg add 'HKCU\Environment' /v $name /t REG_SZ /d "$user_temp" /f >/dev/null 2>&1
     done
-    trap 'forget; wine reg import "C:\\environment.reg" >/dev/null 2>&1' EXIT
+    trap 'forget_product; wine reg import "C:\\environment.reg" >/dev/null 2>&1' EXIT
     before=$(dump)
     status=0
     kit_from_prompt "${prepared[@]}" --only decision >"$log" 2>&1 || status=$?

@@ -13,12 +13,10 @@ work=$(realpath -m "$1") build=$(realpath "$2")
 [[ -f $work/env ]] || { echo "pasted.sh: no Wine prefix in $work; prefix.sh setup makes it" >&2; exit 1; }
 # shellcheck disable=SC1091
 source "$work/env"
-# The launcher's own registry view and the other one, from its image's optional header magic.
-if [[ $(od -An -tx2 -j $(($(od -An -tu4 -j 60 -N4 "$build/LAUNCH.EXE") + 24)) -N2 "$build/LAUNCH.EXE" | tr -d ' ') == 010b ]]; then
-    own=/reg:32 other=/reg:64
-else
-    own=/reg:64 other=/reg:32
-fi
+# The launcher's own registry view and the other one.
+# shellcheck source=tests/wine/product_keys.sh
+source "$(dirname "$0")/product_keys.sh"
+launcher_views "$build/LAUNCH.EXE"
 key='HKLM\SOFTWARE\Talvox\Ombrik\Quarlo\1.000'
 top='C:\launchck-pasted'
 root=$WINEPREFIX/drive_c/launchck-pasted

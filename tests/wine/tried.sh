@@ -10,11 +10,10 @@ work=$(realpath -m "$1") build=$(realpath "$2")
 [[ -f $work/env ]] || { echo "tried.sh: no Wine prefix in $work; prefix.sh setup makes it" >&2; exit 1; }
 # shellcheck disable=SC1091
 source "$work/env"
-if [[ $(od -An -tx2 -j $(($(od -An -tu4 -j 60 -N4 "$build/LAUNCH.EXE") + 24)) -N2 "$build/LAUNCH.EXE" | tr -d ' ') == 010b ]]; then
-    view=/reg:32
-else
-    view=/reg:64
-fi
+# shellcheck source=tests/wine/product_keys.sh
+source "$(dirname "$0")/product_keys.sh"
+launcher_views "$build/LAUNCH.EXE"
+view=$own
 root=$WINEPREFIX/drive_c/launchck-tried
 rm -rf "$root"
 mkdir -p "$root/product"

@@ -17,13 +17,9 @@ cp "$script" "$drive/windows-check.cmd"
 mkdir -p "$drive/check" "$drive/check-broken"
 # shellcheck source=tests/lib/check.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/check.sh"
-forget() {
-    local view
-    for view in 32 64; do
-        wine reg delete 'HKLM\SOFTWARE\Talvox' /f /reg:$view >/dev/null 2>&1 || true
-    done
-}
-trap forget EXIT
+# shellcheck source=tests/wine/product_keys.sh
+source "$(dirname "$0")/product_keys.sh"
+trap forget_product EXIT
 # windows-check IN ARGS...: the script from cmd.exe in the folder C:\IN; its exit code in $status,
 # its console without carriage returns in $out.
 windows_check() {
@@ -38,7 +34,7 @@ has_key() { # has_key VIEW: the product's key in that registry view
 }
 last_line() { tail -n 1 <<<"$out"; }
 
-forget
+forget_product
 started=$(date +%s)
 windows_check check 'C:\release' --only decision
 echo "$out"
