@@ -6,7 +6,7 @@
 #include "diagnosis.h"
 #include "launcher.h"
 
-#include "owners.h"
+#include "files.h"
 #include "console.h"
 
 #include <windows.h>
@@ -31,19 +31,7 @@ std::string ModulePath() {
 
 // ERROR_SUCCESS, or Windows' error of the call that failed, read at once. The path is UTF-8.
 DWORD WriteReport(const std::string &path, const std::string &text) {
-    int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), size);
-    kit::UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!kit::Valid(file)) {
-        return GetLastError();
-    }
-    DWORD written = 0;
-    if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
-        return GetLastError();
-    }
-    return written == text.size() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    return kit::WriteWholeFile(kit::FromUtf8(path), text);
 }
 
 void Show(const std::string &text) {

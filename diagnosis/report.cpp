@@ -1,6 +1,7 @@
 // The report of a diagnosis: what LAUNCH.EXE would do and what to do about it in plain words
 // first, then the facts, then the prediction block that the test kit reads.
 #include "diagnosis.h"
+#include "prediction.h"
 #include "uac_settings.h"
 
 #include <cstdio>
@@ -303,12 +304,15 @@ std::string DecisionLines(const Diagnosis &d) {
 } // namespace
 
 std::string PredictionBlock(const Diagnosis &d) {
-    std::string box = d.decision.box ? BoxText(d.decision.box->text) : "";
+    kit::Prediction p;
+    p.outcome = OutcomeName(d.outcome);
     // In the launcher's own bytes, as the kit compares them with what the stand-in recorded.
-    return "prediction.outcome=" + OutcomeName(d.outcome) +
-           "\nprediction.program=" + ToLauncher(d.program) +
-           "\nprediction.directory=" + ToLauncher(d.directory) + "\nprediction.entry=" + d.entry +
-           "\nprediction.box=" + box + "\nprediction.exit=" + std::to_string(d.exitCode) + "\n";
+    p.program = ToLauncher(d.program);
+    p.directory = ToLauncher(d.directory);
+    p.entry = d.entry;
+    p.box = d.decision.box ? d.decision.box->text : "";
+    p.exitCode = static_cast<unsigned long>(d.exitCode);
+    return kit::PredictionRecord(p);
 }
 
 std::string ReportText(const Diagnosis &d) {

@@ -2,6 +2,7 @@
 // has one owner (kit/owners.h).
 #include "machine_access.h"
 
+#include "files.h"
 #include "machine_facts.h"
 #include "owners.h"
 #include "console.h"
@@ -140,25 +141,11 @@ PathState ExaminePath(const std::string &path) {
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string &path,
                                                        std::uint64_t offset, std::size_t size) {
-    kit::UniqueHandle file(CreateFileW(kit::FromUtf8(path).c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!kit::Valid(file)) {
+    std::optional<std::string> bytes = kit::ReadFilePart(kit::FromUtf8(path), offset, size);
+    if (!bytes) {
         return std::nullopt;
     }
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(size);
-    DWORD read = 0;
-    if (size != 0 &&
-        !ReadFile(file.get(), bytes.data(), static_cast<DWORD>(size), &read, nullptr)) {
-        return std::nullopt;
-    }
-    bytes.resize(read);
-    return bytes;
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 std::string FullPath(const std::string &path) {

@@ -1,6 +1,7 @@
 // The launcher's box as it is, read from the box's own windows (see box.h).
 #include "box.h"
 
+#include "files.h"
 #include "machine_facts.h"
 #include "owners.h"
 #include "console.h"
@@ -400,17 +401,10 @@ bool WriteBmp(const Picture &picture, const std::wstring &path) {
     header.bfOffBits = sizeof header + sizeof info;
     header.bfSize = header.bfOffBits + info.biSizeImage;
 
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!Valid(file)) {
-        return false;
-    }
-    auto write = [&](const void *bytes, DWORD size) {
-        DWORD written = 0;
-        return WriteFile(file.get(), bytes, size, &written, nullptr) && written == size;
-    };
-    return write(&header, sizeof header) && write(&info, sizeof info) &&
-           write(rows.data(), info.biSizeImage);
+    std::string file(reinterpret_cast<const char *>(&header), sizeof header);
+    file.append(reinterpret_cast<const char *>(&info), sizeof info);
+    file.append(reinterpret_cast<const char *>(rows.data()), rows.size());
+    return WriteWholeFile(path, file) == ERROR_SUCCESS;
 }
 
 } // namespace

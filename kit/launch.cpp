@@ -1,6 +1,7 @@
 // Running LAUNCH.EXE as a scenario needs it; see launch.h.
 #include "launch.h"
 
+#include "files.h"
 #include "kit.h"
 #include "owners.h"
 #include "console.h"
@@ -208,6 +209,7 @@ LaunchEnd RunLaunchExe(const std::string &launcher, const std::string &commandLi
 
 namespace {
 
+// The value of the stand-in record's first line "name=...".
 std::string Field(const std::string &text, const std::string &name) {
     size_t at = 0;
     while (at < text.size()) {
@@ -223,28 +225,13 @@ std::string Field(const std::string &text, const std::string &name) {
     return {};
 }
 
-std::string ReadAll(const std::wstring &path) {
-    std::string text;
-    FILE *in = _wfopen(path.c_str(), L"rbN");
-    if (!in) {
-        return text;
-    }
-    char chunk[4096];
-    size_t read;
-    while ((read = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-        text.append(chunk, read);
-    }
-    std::fclose(in);
-    return text;
-}
-
 } // namespace
 
 StartRecord ReadRecord(DWORD waitMs) {
     StartRecord record;
     std::string text;
     for (ULONGLONG from = GetTickCount64();;) {
-        text = ReadAll(RecordPath);
+        text = ReadWholeFile(RecordPath).value_or("");
         if (text.find("\nend\n") != std::string::npos || GetTickCount64() - from >= waitMs ||
             Stopping()) {
             break;
@@ -346,24 +333,15 @@ Prediction RunDiagnosis(const std::string &diagnosis, const std::string &launche
             "LAUNCHCK.EXE did not end within " + std::to_string(EndLimitMs / 1000) + " s";
         return prediction;
     }
-    std::string said = ReadAll(Wide(report));
-    if (said.find("prediction.exit=") == std::string::npos) {
+    std::string said = ReadWholeFile(Wide(report)).value_or("");
+    said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+    prediction = ReadPrediction(said);
+    if (!prediction.why.empty()) {
         DWORD exitCode = 0;
         GetExitCodeProcess(process.hProcess, &exitCode);
-        prediction.why =
-            "LAUNCHCK.EXE wrote no prediction (it ended with " + std::to_string(exitCode) + ")";
-        return prediction;
+        prediction.why = "LAUNCHCK.EXE wrote no prediction (" + prediction.why +
+                         "; it ended with " + std::to_string(exitCode) + ")";
     }
-    said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
-    prediction.outcome = Field(said, "prediction.outcome");
-    prediction.program = Field(said, "prediction.program");
-    prediction.directory = Field(said, "prediction.directory");
-    prediction.entry = Field(said, "prediction.entry");
-    prediction.box = Field(said, "prediction.box");
-    for (size_t at = 0; (at = prediction.box.find("\\n", at)) != std::string::npos; at++) {
-        prediction.box.replace(at, 2, "\n");
-    }
-    prediction.exitCode = static_cast<DWORD>(std::stoul("0" + Field(said, "prediction.exit")));
     return prediction;
 }
 

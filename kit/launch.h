@@ -5,6 +5,7 @@
 #define LAUNCH_KIT_LAUNCH_H
 
 #include "box.h"
+#include "prediction.h"
 
 #include <windows.h>
 
@@ -59,13 +60,7 @@ struct StartRecord {
 StartRecord ReadRecord(DWORD waitMs);
 
 // What LAUNCHCK.EXE, the diagnosis, says LAUNCH.EXE will do with this command line in this
-// folder, from the block at the end of its report.
-struct Prediction {
-    std::string why; // why there is none, or ""
-    std::string outcome, program, directory, entry;
-    std::string box; // the box text, line feeds as they are
-    DWORD exitCode = 0;
-};
+// folder, from the record at the end of its report (prediction.h).
 Prediction RunDiagnosis(const std::string &diagnosis, const std::string &launcher,
                         const std::string &commandLine, const std::string &startIn,
                         const std::string &report);

@@ -1,6 +1,7 @@
 // Folders and files only administrators may change; see locked.h.
 #include "locked.h"
 
+#include "files.h"
 #include "owners.h"
 #include "console.h"
 
@@ -54,11 +55,8 @@ FileSecurity SecurityOf(const std::wstring &path) {
 // Whether a file made beside path with Administrators as its owner keeps that owner.
 bool KeepsOwner(const std::wstring &path) {
     std::wstring probe = path.substr(0, path.find_last_of(L'\\') + 1) + L"kit-owner-probe.tmp";
-    {
-        UniqueHandle file(CreateLockedFile(probe));
-        if (!Valid(file)) {
-            return true; // cannot tell: judge the file as it is
-        }
+    if (WriteLockedFile(probe, "") != ERROR_SUCCESS) {
+        return true; // cannot tell: judge the file as it is
     }
     FileSecurity security = SecurityOf(probe);
     DeleteFileW(probe.c_str());
@@ -79,6 +77,18 @@ HANDLE CreateLockedFile(const std::wstring &path) {
     }
     return CreateFileW(path.c_str(), GENERIC_WRITE, 0, &locked.attributes, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+DWORD WriteLockedFile(const std::wstring &path, std::string_view bytes) {
+    Security locked(LockedFile);
+    return locked.descriptor ? WriteWholeFile(path, bytes, &locked.attributes)
+                             : ERROR_INVALID_SECURITY_DESCR;
+}
+
+DWORD ReplaceLockedFile(const std::wstring &path, std::string_view bytes) {
+    Security locked(LockedFile);
+    return locked.descriptor ? ReplaceWholeFile(path, bytes, &locked.attributes)
+                             : ERROR_INVALID_SECURITY_DESCR;
 }
 
 std::string OthersMayWrite(const std::wstring &path, bool *unknown) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace kit {
 
@@ -23,6 +24,11 @@ inline constexpr wchar_t LockedFile[] = L"O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;0x1
 bool MakeLockedFolder(const std::wstring &path);
 // CreateFileW(path, GENERIC_WRITE, 0, locked, CREATE_ALWAYS, ...) with LockedFile's security.
 HANDLE CreateLockedFile(const std::wstring &path);
+// The whole file at path with LockedFile's security, made anew (WriteWholeFile) or put in place
+// of the old one in one step (ReplaceWholeFile). ERROR_SUCCESS or the error of the call that
+// failed.
+DWORD WriteLockedFile(const std::wstring &path, std::string_view bytes);
+DWORD ReplaceLockedFile(const std::wstring &path, std::string_view bytes);
 
 // "" when only Administrators and SYSTEM could have written the file at path: it is owned by one
 // of them and no entry of its DACL lets anyone else write it, delete it or change its security.

@@ -4,6 +4,7 @@
 // is touched: the letters are free ones, chosen at run time.
 #include "kit.h"
 
+#include "files.h"
 #include "launch.h"
 #include "locked.h"
 #include "machine_facts.h"
@@ -13,7 +14,6 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
-#include <fstream>
 
 namespace kit {
 
@@ -432,14 +432,7 @@ bool WriteLeftovers(const std::wstring &path, DWORD *error) {
                 Utf8(Wide(TheWorld.driveFolders[i])) + "\n";
     }
     text += "tree " + Utf8(Wide(TheWorld.root)) + "\n";
-    UniqueHandle out(CreateLockedFile(path));
-    DWORD written = 0;
-    if (!Valid(out) ||
-        !WriteFile(out.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
-        *error = GetLastError();
-        return false;
-    }
-    *error = written == text.size() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    *error = ReplaceLockedFile(path, text);
     return *error == ERROR_SUCCESS;
 }
 
@@ -457,17 +450,7 @@ bool DriveFolder(const std::wstring &device, const std::wstring &folder) {
 
 std::string ReadLeftovers(const std::wstring &path, std::vector<Leftover> *leftovers) {
     leftovers->clear();
-    FILE *in = _wfopen(path.c_str(), L"rbN");
-    if (!in) {
-        return "";
-    }
-    std::string text;
-    char chunk[4096];
-    size_t read;
-    while ((read = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-        text.append(chunk, read);
-    }
-    std::fclose(in);
+    std::string text = ReadWholeFile(path).value_or("");
     size_t number = 0;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);

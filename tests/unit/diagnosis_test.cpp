@@ -252,7 +252,7 @@ TEST_F(Diagnosis, BoxIsToldWithItsExactTextAndTheReason) {
     diag::Diagnosis d = Run();
     EXPECT_EQ(diag::PredictionBlock(d),
               "prediction.outcome=box\nprediction.program=\nprediction.directory=\n"
-              "prediction.entry=\nprediction.box=Could not change to directory E:\\GONE!\\n\\n"
+              "prediction.entry=\nprediction.box=Could not change to directory E:\\GONE!%0A%0A"
               "Please run the installation program.\nprediction.exit=1\n");
     EXPECT_TRUE(Says(d, "E:\\GONE does not exist"));
     EXPECT_EQ(diag::ExitCode(d), 1);

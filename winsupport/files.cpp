@@ -1,0 +1,106 @@
+// Whole files read and written; see files.h.
+#include "files.h"
+
+#include "owners.h"
+
+#include <algorithm>
+
+namespace kit {
+
+std::optional<std::string> ReadFilePart(const std::wstring &path, std::uint64_t offset,
+                                        std::size_t size, DWORD *error) {
+    DWORD ignored;
+    DWORD &failed = error ? *error : ignored;
+    failed = ERROR_SUCCESS;
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!Valid(file) || !SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) {
+        failed = GetLastError();
+        return std::nullopt;
+    }
+    std::string bytes(size, '\0');
+    std::size_t got = 0;
+    // ReadFile takes at most a DWORD's worth at once; zero bytes read is the end of the file.
+    while (got < size) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 24));
+        DWORD read = 0;
+        if (!ReadFile(file.get(), bytes.data() + got, chunk, &read, nullptr)) {
+            failed = GetLastError();
+            return std::nullopt;
+        }
+        if (read == 0) {
+            break;
+        }
+        got += read;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+std::optional<std::string> ReadWholeFile(const std::wstring &path, DWORD *error,
+                                         std::uint64_t limit) {
+    DWORD ignored;
+    DWORD &failed = error ? *error : ignored;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        failed = GetLastError();
+        return std::nullopt;
+    }
+    std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    if (size > limit) {
+        failed = ERROR_FILE_TOO_LARGE;
+        return std::nullopt;
+    }
+    // What the file held when its size was read: a stand-in may still be adding to it.
+    return ReadFilePart(path, 0, static_cast<std::size_t>(size), error);
+}
+
+DWORD WriteWholeFile(const std::wstring &path, std::string_view bytes,
+                     SECURITY_ATTRIBUTES *security) {
+    DWORD error = ERROR_SUCCESS;
+    {
+        UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, security, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!Valid(file)) {
+            return GetLastError();
+        }
+        std::size_t done = 0;
+        while (error == ERROR_SUCCESS && done < bytes.size()) {
+            DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
+            DWORD written = 0;
+            if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr)) {
+                error = GetLastError();
+            } else if (written == 0) {
+                error = ERROR_WRITE_FAULT;
+            }
+            done += written;
+        }
+        if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) {
+            error = GetLastError();
+        }
+    }
+    if (error != ERROR_SUCCESS) {
+        DeleteFileW(path.c_str());
+    }
+    return error;
+}
+
+DWORD ReplaceWholeFile(const std::wstring &path, std::string_view bytes,
+                       SECURITY_ATTRIBUTES *security) {
+    std::wstring temporary = path + L".new";
+    DWORD error = WriteWholeFile(temporary, bytes, security);
+    if (error != ERROR_SUCCESS) {
+        return error;
+    }
+    if (!MoveFileExW(temporary.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        DeleteFileW(temporary.c_str());
+    }
+    return error;
+}
+
+} // namespace kit
