@@ -85,14 +85,16 @@ else()
     # The same analysis against the simulated Windows machine. Its own test program: one
     # program cannot hold two builds of the launcher's functions.
     add_library(diagnosis STATIC ${DIAGNOSIS_SOURCES} $<TARGET_OBJECTS:diagnosis_launcher>
-        platform/simulated/diagnosis_access.cpp winsupport/prediction.cpp)
-    # winsupport/ for its pure parts only (how UAC's settings read, the prediction record): the
-    # rest of it is Windows code.
+        platform/simulated/diagnosis_access.cpp winsupport/prediction.cpp
+        winsupport/pe_header.cpp)
+    # winsupport/ for its pure parts only (how UAC's settings read, the PE header, the
+    # prediction record): the rest of it is Windows code.
     target_include_directories(diagnosis PUBLIC diagnosis launcher platform platform/simulated
         winsupport)
     target_compile_options(diagnosis PRIVATE ${TEST_WARNINGS})
     target_compile_options(diagnosis_launcher PRIVATE -ftrivial-auto-var-init=pattern)
-    add_executable(diagnosis_tests tests/unit/diagnosis_test.cpp tests/unit/prediction_test.cpp)
+    add_executable(diagnosis_tests tests/unit/diagnosis_test.cpp tests/unit/pe_header_test.cpp
+        tests/unit/prediction_test.cpp)
     target_link_libraries(diagnosis_tests PRIVATE diagnosis simulated_windows GTest::gtest_main)
     # A case that names only some fields of a machine or an image leaves the others as they are
     # by default.

@@ -5,6 +5,7 @@
 #include "program_file.h"
 
 #include "machine_access.h"
+#include "pe_header.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,21 +19,8 @@ constexpr std::uint32_t ResourceManifest = 24; // RT_MANIFEST
 constexpr std::uint32_t ResourceVersion = 16;  // RT_VERSION
 constexpr std::size_t LargestResourceRead = 1 << 20;
 
-std::uint16_t Word(const std::vector<std::uint8_t> &bytes, std::size_t at) {
-    if (at + 2 > bytes.size()) {
-        return 0;
-    }
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-std::uint32_t Dword(const std::vector<std::uint8_t> &bytes, std::size_t at) {
-    if (at + 4 > bytes.size()) {
-        return 0;
-    }
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
+constexpr auto Word = kit::LittleWord;
+constexpr auto Dword = kit::LittleDword;
 
 struct Section {
     std::uint32_t address, virtualSize, rawSize, rawOffset;
@@ -316,37 +304,29 @@ ProgramFile ReadProgramFile(const std::string &path) {
         file.error = state.error;
         return file;
     }
-    auto header = ReadFileBytes(path, 0, 0x40);
+    std::optional<kit::PeHeader> header =
+        kit::ReadPeHeader([&path](std::uint64_t offset, std::size_t size) {
+            return ReadFileBytes(path, offset, size);
+        });
     if (!header) {
         return file; // unreadable; ReadFileBytes does not say why, so no error is named
     }
-    if (header->size() < 2 || (*header)[0] != 'M' || (*header)[1] != 'Z') {
-        file.kind = ProgramFile::NoProgram;
+    file.kind = header->kind == kit::PeHeader::Pe           ? ProgramFile::Pe
+                : header->kind == kit::PeHeader::DosProgram ? ProgramFile::DosProgram
+                                                            : ProgramFile::NoProgram;
+    if (file.kind != ProgramFile::Pe) {
         return file;
     }
-    file.kind = ProgramFile::DosProgram;
-    if (header->size() < 0x40) {
-        return file;
-    }
-    // The PE signature, the COFF header and the optional header up to its data directories.
-    std::uint32_t pe = Dword(*header, 0x3C);
-    auto headers = ReadFileBytes(path, pe, 24 + 240);
-    if (!headers || headers->size() < 24 || Dword(*headers, 0) != 0x4550) {
-        return file;
-    }
-    file.kind = ProgramFile::Pe;
-    file.machine = Word(*headers, 4);
-    std::uint16_t sections = Word(*headers, 6);
-    std::uint16_t optionalSize = Word(*headers, 20);
-    file.characteristics = Word(*headers, 22);
-    file.magic = Word(*headers, 24);
-    file.subsystem = Word(*headers, 24 + 68);
-    // The data directories follow the fixed part, which PE32+ makes 16 bytes longer.
-    std::size_t directories = 24 + (file.magic == 0x20B ? 112 : 96);
-    std::uint32_t directoryCount = Dword(*headers, directories - 4);
-    std::uint32_t imports = directoryCount > 1 ? Dword(*headers, directories + 1 * 8) : 0;
-    std::uint32_t resources = directoryCount > 2 ? Dword(*headers, directories + 2 * 8) : 0;
-    std::uint32_t clrHeader = directoryCount > 14 ? Dword(*headers, directories + 14 * 8) : 0;
+    std::uint32_t pe = header->signature;
+    file.machine = header->machine;
+    std::uint16_t sections = header->sections;
+    std::uint16_t optionalSize = header->optionalSize;
+    file.characteristics = header->characteristics;
+    file.magic = header->magic;
+    file.subsystem = header->subsystem;
+    std::uint32_t imports = header->imports;
+    std::uint32_t resources = header->resources;
+    std::uint32_t clrHeader = header->clrHeader;
     // Without an embedded manifest, Windows takes NAME.EXE.manifest beside the program.
     auto external = [&] {
         if (auto bytes = ReadFileBytes(path + ".manifest", 0, LargestResourceRead)) {

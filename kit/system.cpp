@@ -2,47 +2,42 @@
 // SHA-256.
 #include "kit.h"
 
+#include "files.h"
 #include "machine_facts.h"
 #include "owners.h"
 #include "console.h"
+#include "pe_header.h"
 #include "uac_settings.h"
 
 #include <wincrypt.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace kit {
 
 std::string ImageProblem(const std::wstring &path) {
-    unsigned char header[4096];
-    DWORD read = 0;
-    {
-        UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, 0, nullptr));
-        if (!Valid(file)) {
-            return "cannot be read (" + ErrorText(GetLastError()) + ")";
-        }
-        ReadFile(file.get(), header, sizeof header, &read, nullptr);
+    DWORD error = ERROR_SUCCESS;
+    std::optional<PeHeader> header =
+        ReadPeHeader([&](std::uint64_t offset, std::size_t size) -> std::optional<Bytes> {
+            std::optional<std::string> bytes = ReadFilePart(path, offset, size, &error);
+            return bytes ? std::optional<Bytes>(Bytes(bytes->begin(), bytes->end())) : std::nullopt;
+        });
+    if (!header) {
+        return "cannot be read (" + ErrorText(error) + ")";
     }
-    if (read < 64 || header[0] != 'M' || header[1] != 'Z') {
+    if (header->kind == PeHeader::NoProgram) {
         return "is not a Windows program: it has no MZ header";
     }
-    DWORD pe;
-    std::memcpy(&pe, header + 60, 4);
-    if (read < 24 + 70 || pe > read - 24 - 70 || std::memcmp(header + pe, "PE\0\0", 4) != 0) {
+    if (header->kind == PeHeader::DosProgram) {
         return "is not a PE image: no PE signature where its header says";
     }
-    WORD magic, subsystem;
-    std::memcpy(&magic, header + pe + 24, 2);
-    if (magic != 0x10B && magic != 0x20B) {
+    if (header->magic != 0x10B && header->magic != 0x20B) {
         char text[80];
         std::snprintf(text, sizeof text, "is neither PE32 nor PE32+ (optional header magic 0x%X)",
-                      magic);
+                      header->magic);
         return text;
     }
-    // The subsystem lies at the same offset in PE32 and PE32+ optional headers.
-    std::memcpy(&subsystem, header + pe + 24 + 68, 2);
+    WORD subsystem = header->subsystem;
     if (subsystem != IMAGE_SUBSYSTEM_WINDOWS_GUI) {
         return "is not a GUI program (subsystem " + std::to_string(subsystem) +
                (subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI ? ", a console program)" : ")");
