@@ -4,12 +4,12 @@
 
 #include "files.h"
 #include "machine_facts.h"
+#include "process.h"
 #include "owners.h"
 #include "console.h"
 
 #include <windows.h>
 
-#include <cstring>
 #include <vector>
 
 namespace diag {
@@ -254,28 +254,30 @@ WindowsFacts ReadWindowsFacts() {
 // environment, STARTF_USESHOWWINDOW with the show state, and no handles passed on.
 TriedStart StartForReal(const char *commandLine, UINT show) {
     TriedStart tried;
-    std::vector<char> line(commandLine, commandLine + std::strlen(commandLine) + 1);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(show);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        tried.error = GetLastError();
+    kit::StartRequest request;
+    request.commandLine = commandLine;
+    request.startup = &startup;
+    // Tried once, as WinExec tries: what happens then is what the user would see.
+    kit::StartedProcess started = kit::StartProcess(request);
+    if (started.error != ERROR_SUCCESS) {
+        tried.error = started.error;
         return tried;
     }
-    kit::UniqueHandle owned(process.hProcess), thread(process.hThread);
+    HANDLE process = started.process.get();
     tried.started = true;
     std::wstring path(32768, L'\0');
     DWORD size = static_cast<DWORD>(path.size());
-    if (QueryFullProcessImageNameW(process.hProcess, 0, path.data(), &size)) {
+    if (QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
         path.resize(size);
         tried.program = kit::Utf8(path);
     }
     DWORD exitCode = 0;
-    if (WaitForSingleObject(process.hProcess, TriedStartWaitMs) == WAIT_OBJECT_0 &&
-        GetExitCodeProcess(process.hProcess, &exitCode)) {
+    if (WaitForSingleObject(process, TriedStartWaitMs) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(process, &exitCode)) {
         tried.exitCode = exitCode;
     }
     return tried;

@@ -3,6 +3,7 @@
 
 #include "files.h"
 #include "kit.h"
+#include "process.h"
 #include "owners.h"
 #include "console.h"
 
@@ -114,12 +115,8 @@ bool RefusedByWindows(const LaunchEnd &end) {
 
 namespace {
 
-// A start that may succeed when tried again: a file just copied may still be held by an
-// antivirus scan (a sharing violation), and Wine, under load, now and then fails a start with
-// ERROR_INTERNAL_ERROR when the new process ends before it reports that it started.
-bool WorthAnotherTry(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_INTERNAL_ERROR;
-}
+// How long a start is tried again after an error that may pass (WorthAnotherTry).
+constexpr DWORD StartRetryMs = 10000;
 
 struct BoxSearch {
     DWORD processId;
@@ -147,42 +144,36 @@ BOOL CALLBACK FindBox(HWND window, LPARAM data) {
 LaunchEnd RunLaunchExe(const std::string &launcher, const std::string &commandLine,
                        const std::string &startIn, BoxSeen *box, const std::wstring &picture) {
     *box = BoxSeen{};
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
     LaunchEnd end;
     ULONGLONG started = GetTickCount64();
-    for (int tries = 0;; tries++) {
-        if (CreateProcessA(launcher.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           startIn.c_str(), &startup, &process)) {
-            end.retried = end.error;
-            end.error = 0;
-            break;
-        }
-        end.error = GetLastError();
-        if (!WorthAnotherTry(end.error) || tries == 20 || Stopping()) {
-            end.kind = LaunchEnd::NotStarted;
-            end.milliseconds = static_cast<DWORD>(GetTickCount64() - started);
-            return end;
-        }
-        Sleep(500);
+    StartRequest request;
+    request.program = launcher.c_str();
+    request.commandLine = commandLine;
+    request.folder = startIn.c_str();
+    request.retryMs = StartRetryMs;
+    request.stopping = Stopping;
+    StartedProcess launch = StartProcess(request);
+    end.retried = launch.retried;
+    if (launch.error != ERROR_SUCCESS) {
+        end.kind = LaunchEnd::NotStarted;
+        end.error = launch.error;
+        end.milliseconds = static_cast<DWORD>(GetTickCount64() - started);
+        return end;
     }
-    UniqueHandle owned(process.hProcess), thread(process.hThread);
+    HANDLE process = launch.process.get();
     // Bounded by the clock: a turn of the loop takes longer than its 50 ms wait when the machine
     // is slow or the box search takes time.
     ULONGLONG waitFrom = GetTickCount64();
     HWND closed = nullptr;
-    while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(process, 50) == WAIT_TIMEOUT) {
         if (GetTickCount64() - waitFrom > EndLimitMs || Stopping()) {
-            TerminateProcess(process.hProcess, 99);
-            WaitForSingleObject(process.hProcess, 5000);
+            TerminateProcess(process, 99);
+            WaitForSingleObject(process, 5000);
             end.kind = Stopping() ? LaunchEnd::Stopped : LaunchEnd::DidNotEnd;
             end.milliseconds = static_cast<DWORD>(GetTickCount64() - started);
             return end;
         }
-        BoxSearch search{process.dwProcessId, nullptr};
+        BoxSearch search{launch.id, nullptr};
         EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
         if (search.found == nullptr || search.found == closed) {
             continue;
@@ -200,7 +191,7 @@ LaunchEnd RunLaunchExe(const std::string &launcher, const std::string &commandLi
         PostMessageA(search.found, WM_COMMAND, IDOK, 0);
     }
     DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
+    GetExitCodeProcess(process, &exitCode);
     end.kind = LaunchEnd::Ended;
     end.exitCode = exitCode;
     end.milliseconds = static_cast<DWORD>(GetTickCount64() - started);
@@ -280,8 +271,6 @@ Prediction RunDiagnosis(const std::string &diagnosis, const std::string &launche
     std::string line = quoted(diagnosis) + " --launcher " + quoted(launcher) + " --start-in " +
                        quoted(startIn) + " --report " + quoted(report) + " --command-line " +
                        commandLine;
-    std::vector<char> text(line.begin(), line.end());
-    text.push_back('\0');
     DeleteFileW(Wide(report).c_str());
     // Its console output is not the kit's: it goes nowhere, and with no console of its own it
     // does not wait for Enter.
@@ -312,23 +301,23 @@ Prediction RunDiagnosis(const std::string &diagnosis, const std::string &launche
     startup.StartupInfo.hStdInput = startup.StartupInfo.hStdOutput = startup.StartupInfo.hStdError =
         nowhere.get();
     startup.lpAttributeList = list;
-    PROCESS_INFORMATION process{};
-    for (int tries = 0;; tries++) {
-        if (CreateProcessA(diagnosis.c_str(), text.data(), nullptr, nullptr, TRUE,
-                           EXTENDED_STARTUPINFO_PRESENT, nullptr, startIn.c_str(),
-                           &startup.StartupInfo, &process)) {
-            break;
-        }
-        DWORD error = GetLastError();
-        if (!WorthAnotherTry(error) || tries == 20 || Stopping()) {
-            prediction.why = "LAUNCHCK.EXE could not be started: " + ErrorText(error);
-            return prediction;
-        }
-        Sleep(500);
+    StartRequest request;
+    request.program = diagnosis.c_str();
+    request.commandLine = line;
+    request.folder = startIn.c_str();
+    request.startup = &startup.StartupInfo;
+    request.flags = EXTENDED_STARTUPINFO_PRESENT;
+    request.inheritHandles = true;
+    request.retryMs = StartRetryMs;
+    request.stopping = Stopping;
+    StartedProcess started = StartProcess(request);
+    if (started.error != ERROR_SUCCESS) {
+        prediction.why = "LAUNCHCK.EXE could not be started: " + ErrorText(started.error);
+        return prediction;
     }
-    UniqueHandle owned(process.hProcess), thread(process.hThread);
-    if (WaitForSingleObject(process.hProcess, EndLimitMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 99);
+    HANDLE process = started.process.get();
+    if (WaitForSingleObject(process, EndLimitMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process, 99);
         prediction.why =
             "LAUNCHCK.EXE did not end within " + std::to_string(EndLimitMs / 1000) + " s";
         return prediction;
@@ -338,7 +327,7 @@ Prediction RunDiagnosis(const std::string &diagnosis, const std::string &launche
     prediction = ReadPrediction(said);
     if (!prediction.why.empty()) {
         DWORD exitCode = 0;
-        GetExitCodeProcess(process.hProcess, &exitCode);
+        GetExitCodeProcess(process, &exitCode);
         prediction.why = "LAUNCHCK.EXE wrote no prediction (" + prediction.why +
                          "; it ended with " + std::to_string(exitCode) + ")";
     }
