@@ -5,6 +5,7 @@
 #include "files.h"
 #include "machine_facts.h"
 #include "process.h"
+#include "registry_key.h"
 #include "owners.h"
 #include "console.h"
 
@@ -109,24 +110,11 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
     REGSAM view = where == Registry::OwnView     ? 0
                   : where == Registry::OtherView ? OtherView
                                                  : KEY_WOW64_64KEY;
-    HKEY handle;
-    read.openStatus = RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | view, &handle);
-    if (read.openStatus != ERROR_SUCCESS) {
-        return read;
-    }
-    kit::UniqueKey owned(handle);
-    DWORD size = 0;
-    read.queryStatus = RegQueryValueExA(handle, name.c_str(), nullptr, &read.type, nullptr, &size);
-    while (read.queryStatus == ERROR_SUCCESS || read.queryStatus == ERROR_MORE_DATA) {
-        read.bytes.resize(size + 1); // never empty, so that data is never a null pointer
-        DWORD got = size;
-        read.queryStatus =
-            RegQueryValueExA(handle, name.c_str(), nullptr, &read.type, read.bytes.data(), &got);
-        if (read.queryStatus == ERROR_SUCCESS) {
-            read.bytes.resize(got);
-            break;
-        }
-        size = got;
+    kit::ViewKey opened;
+    read.openStatus = kit::OpenKey(root, kit::Wide(key), view, KEY_READ, &opened);
+    if (read.openStatus == ERROR_SUCCESS) {
+        // As the launcher reads it: a string in the ANSI code page.
+        read.queryStatus = kit::ReadValueAnsi(opened.get(), name, &read.type, &read.bytes);
     }
     return read;
 }

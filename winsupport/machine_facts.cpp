@@ -2,6 +2,7 @@
 #include "machine_facts.h"
 
 #include "owners.h"
+#include "registry_key.h"
 #include "text.h"
 
 #include <cstdio>
@@ -12,24 +13,23 @@ namespace kit {
 
 // A value of HKLM's 64-bit view as text, "(none)" when it is not there.
 std::string MachineValue(const wchar_t *key, const wchar_t *name) {
-    HKEY handle;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | KEY_WOW64_64KEY, &handle) !=
-        ERROR_SUCCESS) {
+    ViewKey opened;
+    std::vector<BYTE> data;
+    DWORD type = 0;
+    if (OpenKey(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, KEY_READ, &opened) != ERROR_SUCCESS ||
+        ReadValue(opened.get(), name, &type, &data) != ERROR_SUCCESS) {
         return "(none)";
     }
-    UniqueKey owned(handle);
-    std::vector<BYTE> data(1024);
-    DWORD type = 0, size = static_cast<DWORD>(data.size() - 2);
-    if (RegQueryValueExW(handle, name, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) {
-        return "(none)";
-    }
-    if (type == REG_DWORD && size == 4) {
+    if (type == REG_DWORD && data.size() == 4) {
         DWORD number;
         std::memcpy(&number, data.data(), sizeof number);
         return std::to_string(number);
     }
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
-        return Utf8(reinterpret_cast<const wchar_t *>(data.data()));
+        // Up to its first NUL, or all of it when it was stored without one.
+        std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+        std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+        return Utf8(text.substr(0, text.find(L'\0')));
     }
     return "(type " + std::to_string(type) + ")";
 }
