@@ -96,19 +96,74 @@ std::string SecurityShown(const std::vector<std::string> &fields) {
     return Utf8(text);
 }
 
+// Puts back what a text holds, one step after the other (Run), and tells what is not as it says.
 class Restorer {
   public:
-    Restorer(const ParsedText &saved, bool withSacl) : saved_(saved), withSacl_(withSacl) {}
+    Restorer(const ParsedText &saved, const std::string &source, bool withSacl)
+        : saved_(saved), source_(source), withSacl_(withSacl) {}
 
-    void Remove(const View &view) {
-        RemoveCompany(view, &failures_);
+    // What could not be restored, one line each; empty when the registry matches the text again.
+    std::vector<std::string> Run() {
+        std::vector<std::string> lines = ViewsLeftAlone();
+        RemoveViews();
+        MakeViews();
+        std::vector<std::string> differences = ReadBack();
+        lines.insert(lines.end(), differences.begin(), differences.end());
+        return lines;
     }
 
-    // Makes every key and value of the view, then sets the keys' security, children first.
-    void Make(const View &view) {
-        std::map<std::wstring, UniqueKey> made;
-        std::set<std::wstring> links;
+  private:
+    // The keys made in one view by their paths, and the security lines of keys that were made.
+    struct Made {
+        std::map<std::wstring, UniqueKey> keys;
         std::vector<const SavedItem *> secured;
+    };
+
+    // Keys by the index of their view and their path.
+    using KeySet = std::set<std::pair<size_t, std::wstring>>;
+
+    // The items of saved and now by identity, and the keys one has and the other has not.
+    struct Comparison {
+        std::map<std::string, const SavedItem *> before, after;
+        KeySet missingKeys, extraKeys;
+    };
+
+    bool Described(const View &view) const {
+        return saved_.described[ViewIndex(view)];
+    }
+
+    std::vector<std::string> ViewsLeftAlone() const {
+        std::vector<std::string> lines;
+        for (const View &view : Views) {
+            if (!Described(view)) {
+                lines.push_back(Shown(view, Company) + ": " + source_ +
+                                " says nothing of it, so it is left as it is");
+            }
+        }
+        return lines;
+    }
+
+    void RemoveViews() {
+        for (const View &view : Views) {
+            if (Described(view)) {
+                RemoveCompany(view, &failures_);
+            }
+        }
+    }
+
+    void MakeViews() {
+        for (const View &view : Views) {
+            if (Described(view) && !saved_.absent[ViewIndex(view)]) {
+                Made made = MakeKeysAndValues(view);
+                ApplySecurity(made);
+            }
+        }
+    }
+
+    // Every key and value of the view in the text's order, a key's values as soon as it is made.
+    Made MakeKeysAndValues(const View &view) {
+        Made made;
+        std::set<std::wstring> links;
         UniqueKey software;
         LONG status = OpenSoftware(view, KEY_CREATE_SUB_KEY, &software);
         for (const SavedItem &item : saved_.items) {
@@ -123,102 +178,114 @@ class Restorer {
             if (item.kind == "key") {
                 if (item.path == Company && status != ERROR_SUCCESS) {
                     Fail(item, "cannot open HKLM\\SOFTWARE to make it: " + Error(status));
-                    continue;
-                }
-                size_t slash = item.path.rfind(L'\\');
-                auto parent = slash == std::wstring::npos ? made.end()
-                                                          : made.find(item.path.substr(0, slash));
-                if (links.count(item.path)) {
+                } else if (links.count(item.path)) {
                     Fail(item, "it was a symbolic link, and the kit makes no links");
-                } else if (slash != std::wstring::npos && parent == made.end()) {
-                    Fail(item, "its parent key could not be made");
                 } else {
-                    MakeKey(view, item,
-                            slash == std::wstring::npos ? software.get() : parent->second.get(),
-                            item.path.substr(slash == std::wstring::npos ? 0 : slash + 1), &made);
+                    MakeKey(view, item, software.get(), &made.keys);
                 }
             } else if (item.kind == "value") {
-                auto key = made.find(item.path);
-                if (key == made.end()) {
-                    continue; // the key's own failure tells
-                }
-                LONG set = RegSetValueExW(key->second.get(), item.name.c_str(), 0, item.type,
-                                          item.data.empty() ? nullptr : item.data.data(),
-                                          static_cast<DWORD>(item.data.size()));
-                if (set != ERROR_SUCCESS) {
-                    Fail(item, "cannot set it: " + Error(set));
-                }
-            } else if (item.kind == "security" && made.count(item.path)) {
-                secured.push_back(&item);
+                SetValue(item, made.keys);
+            } else if (item.kind == "security" && made.keys.count(item.path)) {
+                made.secured.push_back(&item);
             }
         }
-        // Children before their parents: a restrictive DACL comes last, after everything below
-        // it is made through handles that were opened before it.
-        for (auto it = secured.rbegin(); it != secured.rend(); ++it) {
-            Secure(**it, made[(*it)->path].get());
+        return made;
+    }
+
+    // Children before their parents: a restrictive DACL comes last, after everything below it
+    // is made through handles that were opened before it.
+    void ApplySecurity(const Made &made) {
+        for (auto it = made.secured.rbegin(); it != made.secured.rend(); ++it) {
+            Secure(**it, made.keys.at((*it)->path).get());
         }
     }
 
     // Compares the registry as it is now with the saved text: one line a difference, the
     // topmost key only when a key is missing or left over with what is below it.
-    std::vector<std::string> Differences(const ParsedText &now) const {
-        std::vector<std::string> lines;
-        std::map<std::string, const SavedItem *> before, after;
-        std::set<std::pair<size_t, std::wstring>> missingKeys, extraKeys;
+    std::vector<std::string> ReadBack() const {
+        std::optional<std::string> now = SerializeProduct();
+        if (!now) {
+            return {"the product's registry keys: they cannot be read back after restoring them, "
+                    "so whether they match " +
+                    source_ + " is not known"};
+        }
+        ParsedText parsed = Parse(*now, "", nullptr);
+        Comparison compared = Compare(parsed);
+        std::vector<std::string> lines = NotAsSaved(compared);
+        std::vector<std::string> leftOver = LeftOver(parsed, compared);
+        lines.insert(lines.end(), leftOver.begin(), leftOver.end());
+        return lines;
+    }
+
+    Comparison Compare(const ParsedText &now) const {
+        Comparison c;
         for (const SavedItem &item : saved_.items) {
-            before[Identity(item)] = &item;
+            c.before[Identity(item)] = &item;
         }
         for (const SavedItem &item : now.items) {
             if (saved_.described[item.view] && Counted(item)) {
-                after[Identity(item)] = &item;
+                c.after[Identity(item)] = &item;
             }
         }
-        for (const auto &[identity, item] : before) {
-            if (item->kind == "key" && !after.count(identity)) {
-                missingKeys.insert({item->view, item->path});
+        for (const auto &[identity, item] : c.before) {
+            if (item->kind == "key" && !c.after.count(identity)) {
+                c.missingKeys.insert({item->view, item->path});
             }
         }
-        for (const auto &[identity, item] : after) {
-            if (item->kind == "key" && !before.count(identity)) {
-                extraKeys.insert({item->view, item->path});
+        for (const auto &[identity, item] : c.after) {
+            if (item->kind == "key" && !c.before.count(identity)) {
+                c.extraKeys.insert({item->view, item->path});
             }
         }
-        auto under = [](const std::set<std::pair<size_t, std::wstring>> &keys,
-                        const SavedItem &item, bool self) {
-            for (std::wstring path = item.path;;) {
-                if ((self || path != item.path) && keys.count({item.view, path})) {
-                    return true;
-                }
-                size_t slash = path.rfind(L'\\');
-                if (slash == std::wstring::npos) {
-                    return false;
-                }
-                path.resize(slash);
+        return c;
+    }
+
+    // Whether item's key (when self) or a key above it is one of keys.
+    static bool Under(const KeySet &keys, const SavedItem &item, bool self) {
+        for (std::wstring path = item.path;;) {
+            if ((self || path != item.path) && keys.count({item.view, path})) {
+                return true;
             }
-        };
+            size_t slash = path.rfind(L'\\');
+            if (slash == std::wstring::npos) {
+                return false;
+            }
+            path.resize(slash);
+        }
+    }
+
+    // A line for each saved thing that is not there as saved.
+    std::vector<std::string> NotAsSaved(const Comparison &c) const {
+        std::vector<std::string> lines;
         for (const SavedItem &item : saved_.items) {
             const View &view = ViewOf(item);
-            auto found = after.find(Identity(item));
+            auto found = c.after.find(Identity(item));
             if (item.kind == "absent") {
-                if (found == after.end()) {
+                if (found == c.after.end()) {
                     lines.push_back(Shown(view, Company) +
                                     ": it was not there when saved, and is there now" +
                                     WhyBelow(view, Company));
                 }
                 continue;
             }
-            if (found != after.end() && Same(item, *found->second)) {
+            if (found != c.after.end() && Same(item, *found->second)) {
                 continue;
             }
-            if (under(missingKeys, item, item.kind != "key")) {
+            if (Under(c.missingKeys, item, item.kind != "key")) {
                 continue;
             }
-            lines.push_back(Missing(item, found == after.end() ? nullptr : found->second));
+            lines.push_back(Missing(item, found == c.after.end() ? nullptr : found->second));
         }
+        return lines;
+    }
+
+    // A line for each thing there now that was not there when saved.
+    std::vector<std::string> LeftOver(const ParsedText &now, const Comparison &c) const {
+        std::vector<std::string> lines;
         for (const SavedItem &item : now.items) {
             std::string identity = Identity(item);
-            if (!after.count(identity) || before.count(identity) || item.kind == "absent" ||
-                saved_.absent[item.view] || under(extraKeys, item, item.kind != "key")) {
+            if (!c.after.count(identity) || c.before.count(identity) || item.kind == "absent" ||
+                saved_.absent[item.view] || Under(c.extraKeys, item, item.kind != "key")) {
                 continue;
             }
             const View &view = ViewOf(item);
@@ -237,7 +304,6 @@ class Restorer {
         return lines;
     }
 
-  private:
     // A C kit's text says nothing of the security and classes: those are not compared then.
     bool Counted(const SavedItem &item) const {
         return !saved_.legacy || item.kind != "security";
@@ -250,8 +316,20 @@ class Restorer {
         return saved.line == now.line;
     }
 
-    void MakeKey(const View &view, const SavedItem &item, HKEY parent, const std::wstring &name,
+    // item's key below its parent, made already (or HKLM\SOFTWARE for the company's key).
+    void MakeKey(const View &view, const SavedItem &item, HKEY software,
                  std::map<std::wstring, UniqueKey> *made) {
+        size_t slash = item.path.rfind(L'\\');
+        HKEY parent = software;
+        if (slash != std::wstring::npos) {
+            auto found = made->find(item.path.substr(0, slash));
+            if (found == made->end()) {
+                Fail(item, "its parent key could not be made");
+                return;
+            }
+            parent = found->second.get();
+        }
+        std::wstring name = item.path.substr(slash == std::wstring::npos ? 0 : slash + 1);
         HKEY key = nullptr;
         DWORD disposition = 0;
         std::wstring keyClass = item.keyClass;
@@ -267,6 +345,19 @@ class Restorer {
         (*made)[item.path].reset(key);
         if (disposition == REG_OPENED_EXISTING_KEY) {
             Fail(item, "it could not be removed first, so it keeps what it had");
+        }
+    }
+
+    void SetValue(const SavedItem &item, const std::map<std::wstring, UniqueKey> &made) {
+        auto key = made.find(item.path);
+        if (key == made.end()) {
+            return; // the key's own failure tells
+        }
+        LONG status = RegSetValueExW(key->second.get(), item.name.c_str(), 0, item.type,
+                                     item.data.empty() ? nullptr : item.data.data(),
+                                     static_cast<DWORD>(item.data.size()));
+        if (status != ERROR_SUCCESS) {
+            Fail(item, "cannot set it: " + Error(status));
         }
     }
 
@@ -348,6 +439,7 @@ class Restorer {
     }
 
     const ParsedText &saved_;
+    const std::string &source_;
     bool withSacl_;
     std::vector<Failure> failures_;
 };
@@ -358,32 +450,9 @@ std::vector<std::string> RestoreProduct(const std::string &text, const std::stri
     std::vector<std::string> problems;
     ParsedText saved = Parse(text, source, &problems);
     Privileges privileges{SecurityPrivilege, RestorePrivilege};
-    Restorer restorer(saved, privileges.Holds(SecurityPrivilege));
-    for (const View &view : Views) {
-        if (!saved.described[ViewIndex(view)]) {
-            problems.push_back(Shown(view, Company) + ": " + source +
-                               " says nothing of it, so it is left as it is");
-        }
-    }
-    for (const View &view : Views) {
-        if (saved.described[ViewIndex(view)]) {
-            restorer.Remove(view);
-        }
-    }
-    for (const View &view : Views) {
-        if (saved.described[ViewIndex(view)] && !saved.absent[ViewIndex(view)]) {
-            restorer.Make(view);
-        }
-    }
-    std::optional<std::string> now = SerializeProduct();
-    if (!now) {
-        problems.push_back("the product's registry keys: they cannot be read back after "
-                           "restoring them, so whether they match " +
-                           source + " is not known");
-        return problems;
-    }
-    std::vector<std::string> differences = restorer.Differences(Parse(*now, "", nullptr));
-    problems.insert(problems.end(), differences.begin(), differences.end());
+    std::vector<std::string> lines =
+        Restorer(saved, source, privileges.Holds(SecurityPrivilege)).Run();
+    problems.insert(problems.end(), lines.begin(), lines.end());
     return problems;
 }
 
