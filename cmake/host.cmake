@@ -60,4 +60,10 @@ add_executable(unit_tests
 target_link_libraries(unit_tests PRIVATE launcher simulated_windows GTest::gtest_main)
 target_compile_options(unit_tests PRIVATE ${TEST_WARNINGS})
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30)
+# The kit's registry text, which has no Windows calls, read on the host.
+add_executable(registry_text_tests kit/registry_text.cpp tests/unit/registry_text_test.cpp)
+target_include_directories(registry_text_tests PRIVATE kit)
+target_link_libraries(registry_text_tests PRIVATE GTest::gtest_main)
+target_compile_options(registry_text_tests PRIVATE ${TEST_WARNINGS})
+gtest_discover_tests(registry_text_tests DISCOVERY_TIMEOUT 30)
 include(${CMAKE_CURRENT_LIST_DIR}/diagnosis.cmake)

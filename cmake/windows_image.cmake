@@ -84,7 +84,8 @@ target_include_directories(winsupport PUBLIC winsupport)
 # The kit's pieces, built once: the scenarios and the kit use them all, the demo run the ones
 # that start and read the launcher.
 add_library(kit_parts STATIC kit/scenarios.cpp kit/world.cpp kit/system.cpp kit/registry.cpp
-    kit/launch.cpp kit/box.cpp kit/locked.cpp)
+    kit/registry_text.cpp kit/registry_keys.cpp kit/registry_save.cpp kit/registry_remove.cpp
+    kit/registry_restore.cpp kit/launch.cpp kit/box.cpp kit/locked.cpp)
 target_link_libraries(kit_parts PUBLIC winsupport)
 add_executable(standin WIN32 kit/standin.cpp)
 add_executable(kit kit/kit.cpp)

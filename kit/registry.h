@@ -50,8 +50,8 @@ bool RegisterValue(DWORD type, const void *bytes, DWORD size); // own view, Prod
 std::string Unrestorable();
 
 // The company's keys of both views as text, byte for byte (names and data in hex, each key's
-// class and security descriptor; the format is described in registry.cpp), or nothing when they
-// cannot be read. The SACLs are read when SeSecurityPrivilege can be enabled, "?" otherwise.
+// class and security descriptor; the format is described in registry_text.h), or nothing when
+// they cannot be read. The SACLs are read when SeSecurityPrivilege can be enabled, "?" otherwise.
 std::optional<std::string> SerializeProduct();
 
 // Writes SerializeProduct's text to path through a temporary file, and gives it in *saved: the
