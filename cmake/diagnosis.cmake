@@ -85,10 +85,10 @@ else()
     # The same analysis against the simulated Windows machine. Its own test program: one
     # program cannot hold two builds of the launcher's functions.
     add_library(diagnosis STATIC ${DIAGNOSIS_SOURCES} $<TARGET_OBJECTS:diagnosis_launcher>
-        platform/simulated/diagnosis_access.cpp winsupport/prediction.cpp
-        winsupport/pe_header.cpp)
-    # winsupport/ for its pure parts only (how UAC's settings read, the PE header, the
-    # prediction record): the rest of it is Windows code.
+        platform/simulated/diagnosis_access.cpp winsupport/bytes_shown.cpp
+        winsupport/pe_header.cpp winsupport/prediction.cpp)
+    # winsupport/ for its pure parts only (bytes shown as text, how UAC's settings read, the
+    # PE header, the prediction record): the rest of it is Windows code.
     target_include_directories(diagnosis PUBLIC diagnosis launcher platform platform/simulated
         winsupport)
     target_compile_options(diagnosis PRIVATE ${TEST_WARNINGS})

@@ -61,8 +61,9 @@ target_link_libraries(unit_tests PRIVATE launcher simulated_windows GTest::gtest
 target_compile_options(unit_tests PRIVATE ${TEST_WARNINGS})
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30)
 # The kit's registry text, which has no Windows calls, read on the host.
-add_executable(registry_text_tests kit/registry_text.cpp tests/unit/registry_text_test.cpp)
-target_include_directories(registry_text_tests PRIVATE kit)
+add_executable(registry_text_tests kit/registry_text.cpp winsupport/bytes_shown.cpp
+    tests/unit/registry_text_test.cpp)
+target_include_directories(registry_text_tests PRIVATE kit winsupport)
 target_link_libraries(registry_text_tests PRIVATE GTest::gtest_main)
 target_compile_options(registry_text_tests PRIVATE ${TEST_WARNINGS})
 gtest_discover_tests(registry_text_tests DISCOVERY_TIMEOUT 30)

@@ -73,12 +73,12 @@ add_test(NAME image_reproducible
 # reproducibly like it: no timestamps, build ids or paths.
 set(KIT_VERSION 1.1)
 # The Windows library the kit and LAUNCHCK.EXE both stand on (winsupport/): the owners of handles
-# and keys, registry keys with their view, the text conversions and Windows' error text, whole
-# files read and written, the console and report, the machine's facts and how UAC's settings
-# read, the PE header, the prediction record, a program's start. LAUNCHCK.EXE links it, not the
-# kit.
-add_library(winsupport STATIC winsupport/console.cpp winsupport/text.cpp
-    winsupport/files.cpp winsupport/machine_facts.cpp winsupport/pe_header.cpp
+# and keys, registry keys with their view, the text conversions, bytes shown as text and
+# Windows' error text, whole files read and written, the console and report, the machine's
+# facts and how UAC's settings read, the PE header, the prediction record, a program's start.
+# LAUNCHCK.EXE links it, not the kit.
+add_library(winsupport STATIC winsupport/bytes_shown.cpp winsupport/console.cpp
+    winsupport/text.cpp winsupport/files.cpp winsupport/machine_facts.cpp winsupport/pe_header.cpp
     winsupport/prediction.cpp winsupport/process.cpp winsupport/registry_key.cpp)
 target_include_directories(winsupport PUBLIC winsupport)
 # The kit's pieces, built once: the scenarios and the kit use them all, the demo run the ones

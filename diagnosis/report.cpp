@@ -1,6 +1,7 @@
 // The report of a diagnosis: what LAUNCH.EXE would do and what to do about it in plain words
 // first, then the facts, then the prediction block that the test kit reads.
 #include "diagnosis.h"
+#include "bytes_shown.h"
 #include "prediction.h"
 #include "uac_settings.h"
 
@@ -9,28 +10,14 @@
 namespace diag {
 namespace {
 
-// Bytes as text: printable ASCII as it is, every other byte as \xNN.
+// The first bytes of a value as text, and in hex with how many more there are.
 std::string Printable(const std::vector<std::uint8_t> &bytes, std::size_t most) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size() && i < most; i++) {
-        if (bytes[i] >= 0x20 && bytes[i] < 0x7F) {
-            out += static_cast<char>(bytes[i]);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", bytes[i]);
-            out += hex;
-        }
-    }
-    return out;
+    return kit::Printable(std::string(
+        bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(most, bytes.size()))));
 }
 
 std::string Hex(const std::vector<std::uint8_t> &bytes, std::size_t most) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size() && i < most; i++) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%s%02X", i ? " " : "", bytes[i]);
-        out += hex;
-    }
+    std::string out = kit::HexBytes(bytes.data(), std::min(most, bytes.size()), " ");
     if (bytes.size() > most) {
         out += " ... (" + std::to_string(bytes.size() - most) + " more)";
     }

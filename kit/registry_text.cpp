@@ -1,7 +1,8 @@
 // The kit's registry text; see registry_text.h.
 #include "registry_text.h"
 
-#include <algorithm>
+#include "bytes_shown.h"
+
 #include <iterator>
 #include <map>
 #include <set>
@@ -14,37 +15,22 @@ int HexDigit(char c) {
     return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-bool Blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// A value's type read as strtoul reads a 32-bit unsigned long, as the kit's Windows builds
-// always read it: blanks first and a sign may come before the digits; a number beyond 32 bits is
-// 0xFFFFFFFF, and a negative one wraps around.
+// A value's type as the kit writes it: decimal digits of a 32-bit number, nothing else.
 std::optional<std::uint32_t> ValueType(std::string_view field) {
-    size_t i = 0;
-    while (i < field.size() && Blank(field[i])) {
-        i++;
-    }
-    bool negative = i < field.size() && field[i] == '-';
-    if (i < field.size() && (field[i] == '-' || field[i] == '+')) {
-        i++;
-    }
-    if (i == field.size()) {
+    if (field.empty() || field.size() > 10) {
         return std::nullopt;
     }
     std::uint64_t number = 0;
-    for (; i < field.size(); i++) {
-        if (field[i] < '0' || field[i] > '9') {
+    for (char c : field) {
+        if (c < '0' || c > '9') {
             return std::nullopt;
         }
-        number = std::min<std::uint64_t>(number * 10 + static_cast<unsigned>(field[i] - '0'),
-                                         0x100000000u);
+        number = number * 10 + static_cast<unsigned>(c - '0');
     }
     if (number > 0xFFFFFFFFu) {
-        return 0xFFFFFFFFu;
+        return std::nullopt;
     }
-    return static_cast<std::uint32_t>(negative ? 0x100000000u - number : number);
+    return static_cast<std::uint32_t>(number);
 }
 
 bool ViewNamed(std::string_view name, size_t *view) {
@@ -76,18 +62,7 @@ bool ParseSid(std::string_view field, const SecurityChecks &checks) {
 } // namespace
 
 std::string Hex(const void *bytes, size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    if (size == 0) {
-        return "-";
-    }
-    const auto *b = static_cast<const unsigned char *>(bytes);
-    std::string out;
-    out.reserve(size * 2);
-    for (size_t i = 0; i < size; i++) {
-        out += digits[b[i] >> 4];
-        out += digits[b[i] & 15];
-    }
-    return out;
+    return size == 0 ? "-" : HexBytes(bytes, size);
 }
 
 std::string Hex(const std::wstring &text) {

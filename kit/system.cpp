@@ -78,13 +78,7 @@ std::string FileSha256(const std::wstring &path) {
         DWORD size = sizeof digest;
         ok = ok && CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0);
     }
-    std::string hex;
-    for (int i = 0; ok && i < 32; i++) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
+    return ok ? HexBytes(digest, sizeof digest) : "";
 }
 
 void DescribeMachine() {

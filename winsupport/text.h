@@ -1,16 +1,15 @@
 // Text in the encodings Windows uses, one converter for each pair, and Windows' own text for an
-// error number: for the kit and LAUNCHCK alike.
+// error number: for the kit and LAUNCHCK alike. Bytes shown as text come with it (bytes_shown.h).
 #ifndef LAUNCH_WINSUPPORT_TEXT_H
 #define LAUNCH_WINSUPPORT_TEXT_H
+
+#include "bytes_shown.h"
 
 #include <string>
 #include <string_view>
 
 namespace kit {
 
-// Line feeds as \n and every byte outside ASCII in hex, so that a report reads the same on every
-// code page.
-std::string Printable(std::string_view text);
 // A wide text (a path of the kit's own, which may lie outside the ANSI code page) as UTF-8, and
 // UTF-8 as a wide text.
 std::string Utf8(std::wstring_view text);

@@ -128,13 +128,11 @@ TEST(RegistryText, LinesUnderstood) {
     EXPECT_EQ(value.type, 1u);
     EXPECT_EQ(value.data, (std::vector<std::uint8_t>{0x43, 0x00, 0x3a, 0x00, 0x00, 0x00}));
     EXPECT_EQ(line("value 32 " + sub + " - 3 -").name, L""); // the default value, no bytes
-    // The type is read as strtoul reads a 32-bit unsigned long, as the Windows builds read it.
+    // The type is decimal digits of a 32-bit number.
     const struct {
         const char *field;
         std::uint32_t type;
-    } types[] = {
-        {"0", 0},   {"4294967295", 0xFFFFFFFF}, {"99999999999", 0xFFFFFFFF}, {"007", 7}, {"+4", 4},
-        {"\t4", 4}, {"-1", 0xFFFFFFFF},         {"-4294967295", 1},          {"-0", 0}};
+    } types[] = {{"0", 0}, {"4294967295", 0xFFFFFFFF}, {"007", 7}};
     for (const auto &t : types) {
         EXPECT_EQ(line("value 32 " + sub + " - " + t.field + " -").type, t.type) << t.field;
     }
@@ -174,6 +172,11 @@ TEST(RegistryText, LinesRefused) {
         "value 32 " + talvox + " - 1x -",
         "value 32 " + talvox + " - x1 -",
         "value 32 " + talvox + " - 0x10 -",
+        "value 32 " + talvox + " - 4294967296 -", // beyond 32 bits
+        "value 32 " + talvox + " - 99999999999 -",
+        "value 32 " + talvox + " - -1 -",
+        "value 32 " + talvox + " - +4 -",
+        "value 32 " + talvox + " - \t4 -",
         "value 32 " + talvox + " - 1 abc",
         "value 32 " + talvox + " 41 1 -",
         "security 32 " + talvox + " - - 0000 - ",
