@@ -16,14 +16,6 @@
 namespace diag {
 namespace {
 
-// This process's own registry view is the launcher's; the other view is named explicitly
-// ("Accessing an Alternate Registry View").
-#ifdef _WIN64
-constexpr REGSAM OtherView = KEY_WOW64_32KEY;
-#else
-constexpr REGSAM OtherView = KEY_WOW64_64KEY;
-#endif
-
 // A text that a Windows call fills in, asking first for the size it needs (NUL included), as
 // UTF-8.
 template <typename Call> std::string Filled(Call call) {
@@ -107,8 +99,10 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
     ValueRead read;
     HKEY root = where == Registry::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     // The virtual store is read at its own path in the 64-bit view, where it is not redirected.
+    // This process's own registry view is the launcher's; the other view is named explicitly
+    // ("Accessing an Alternate Registry View").
     REGSAM view = where == Registry::OwnView     ? 0
-                  : where == Registry::OtherView ? OtherView
+                  : where == Registry::OtherView ? kit::OtherView
                                                  : KEY_WOW64_64KEY;
     kit::ViewKey opened;
     read.openStatus = kit::OpenKey(root, kit::Wide(key), view, KEY_READ, &opened);

@@ -70,15 +70,6 @@ bool MakeLockedFolder(const std::wstring &path) {
     return locked.descriptor && CreateDirectoryW(path.c_str(), &locked.attributes);
 }
 
-HANDLE CreateLockedFile(const std::wstring &path) {
-    Security locked(LockedFile);
-    if (!locked.descriptor) {
-        return INVALID_HANDLE_VALUE;
-    }
-    return CreateFileW(path.c_str(), GENERIC_WRITE, 0, &locked.attributes, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 DWORD WriteLockedFile(const std::wstring &path, std::string_view bytes) {
     Security locked(LockedFile);
     return locked.descriptor ? WriteWholeFile(path, bytes, &locked.attributes)

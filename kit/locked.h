@@ -22,8 +22,6 @@ inline constexpr wchar_t LockedFile[] = L"O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;0x1
 // attributes takes its parent's inheritable entries ("CreateDirectoryW function"), and in %TEMP%
 // those let every program of the user write.
 bool MakeLockedFolder(const std::wstring &path);
-// CreateFileW(path, GENERIC_WRITE, 0, locked, CREATE_ALWAYS, ...) with LockedFile's security.
-HANDLE CreateLockedFile(const std::wstring &path);
 // The whole file at path with LockedFile's security, made anew (WriteWholeFile) or put in place
 // of the old one in one step (ReplaceWholeFile). ERROR_SUCCESS or the error of the call that
 // failed.

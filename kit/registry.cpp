@@ -2,30 +2,25 @@
 // keys are in registry_save.cpp, registry_remove.cpp and registry_restore.cpp.
 #include "registry.h"
 
-#include "owners.h"
+#include "registry_key.h"
 #include "text.h"
 
 namespace kit {
 namespace {
 
-LONG CreateProductKey(REGSAM view, const char *path, UniqueKey *key) {
-    HKEY made = nullptr;
-    LONG status =
-        RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS | (view ? view : OwnView), nullptr, &made, nullptr);
-    key->reset(status == ERROR_SUCCESS ? made : nullptr);
-    return status;
+LONG CreateProductKey(REGSAM view, const char *path, ViewKey *key) {
+    return CreateKey(HKEY_LOCAL_MACHINE, Wide(path), view ? view : OwnView, KEY_ALL_ACCESS, key);
 }
 
 } // namespace
 
 bool RegisterKeyOnly() {
-    UniqueKey key;
+    ViewKey key;
     return CreateProductKey(OwnView, ProductKey, &key) == ERROR_SUCCESS;
 }
 
 bool RegisterValueAt(REGSAM view, const char *keyPath, DWORD type, const void *bytes, DWORD size) {
-    UniqueKey key;
+    ViewKey key;
     if (CreateProductKey(view, keyPath, &key) != ERROR_SUCCESS) {
         return false;
     }

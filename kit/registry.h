@@ -8,6 +8,8 @@
 #ifndef LAUNCH_KIT_REGISTRY_H
 #define LAUNCH_KIT_REGISTRY_H
 
+#include "registry_key.h"
+
 #include <windows.h>
 
 #include <optional>
@@ -20,14 +22,6 @@ inline constexpr char ProductKey[] = "SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000";
 inline constexpr char Wow6432NodeProductKey[] =
     "SOFTWARE\\Wow6432Node\\Talvox\\Ombrik\\Quarlo\\1.000";
 
-// This process's own view, which LAUNCH.EXE of the same architecture shares.
-#ifdef _WIN64
-inline constexpr REGSAM OwnView = KEY_WOW64_64KEY;
-inline constexpr REGSAM OtherView = KEY_WOW64_32KEY;
-#else
-inline constexpr REGSAM OwnView = KEY_WOW64_32KEY;
-inline constexpr REGSAM OtherView = KEY_WOW64_64KEY;
-#endif
 
 // Removes HKLM\SOFTWARE\Talvox with everything below it from both views. False, with what could
 // not be removed in *why, when something stays. A symbolic link is never removed (deleting it by

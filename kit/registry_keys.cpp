@@ -136,18 +136,12 @@ Privileges::~Privileges() {
 
 // ---- Reading a key ---------------------------------------------------------------------------
 
-LONG OpenChild(HKEY parent, const std::wstring &name, REGSAM view, REGSAM access, UniqueKey *key) {
-    HKEY opened = nullptr;
-    LONG status = RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, access | view, &opened);
-    key->reset(status == ERROR_SUCCESS ? opened : nullptr);
-    return status;
+LONG OpenAsItself(const ViewKey &parent, const std::wstring &name, REGSAM access, ViewKey *key) {
+    return OpenChild(parent, name, access, key, REG_OPTION_OPEN_LINK);
 }
 
-LONG OpenSoftware(const View &view, REGSAM access, UniqueKey *key) {
-    HKEY opened = nullptr;
-    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, access | view.flag, &opened);
-    key->reset(status == ERROR_SUCCESS ? opened : nullptr);
-    return status;
+LONG OpenSoftware(const View &view, REGSAM access, ViewKey *key) {
+    return OpenKey(HKEY_LOCAL_MACHINE, L"SOFTWARE", view.flag, access, key);
 }
 
 LONG SubkeyNames(HKEY key, std::vector<std::wstring> *names) {

@@ -6,6 +6,7 @@
 #define LAUNCH_KIT_REGISTRY_KEYS_H
 
 #include "owners.h"
+#include "registry_key.h"
 #include "registry_text.h"
 
 #include <windows.h>
@@ -76,9 +77,11 @@ class Privileges {
     std::vector<TOKEN_PRIVILEGES> changed_;
 };
 
-// parent\name in view, never following a symbolic link: a link is opened as the link itself.
-LONG OpenChild(HKEY parent, const std::wstring &name, REGSAM view, REGSAM access, UniqueKey *key);
-LONG OpenSoftware(const View &view, REGSAM access, UniqueKey *key);
+// parent\name in parent's view, never following a symbolic link: a link is opened as the link
+// itself.
+LONG OpenAsItself(const ViewKey &parent, const std::wstring &name, REGSAM access, ViewKey *key);
+// HKLM\SOFTWARE in view.
+LONG OpenSoftware(const View &view, REGSAM access, ViewKey *key);
 LONG SubkeyNames(HKEY key, std::vector<std::wstring> *names);
 
 struct Value {

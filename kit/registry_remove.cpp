@@ -19,10 +19,10 @@ constexpr REGSAM CheckedAccess = KEY_READ | KEY_WRITE | DELETE;
 // Removes parent\name (path below SOFTWARE) with everything below it, each key opened and
 // deleted in view. A symbolic link is left alone: RegDeleteKeyExW would follow it and delete
 // what it links to.
-bool RemoveTree(const View &view, HKEY parent, const std::wstring &name, const std::wstring &path,
-                std::vector<Failure> *failures) {
-    UniqueKey key;
-    LONG status = OpenChild(parent, name, view.flag, KEY_READ, &key);
+bool RemoveTree(const View &view, const ViewKey &parent, const std::wstring &name,
+                const std::wstring &path, std::vector<Failure> *failures) {
+    ViewKey key;
+    LONG status = OpenAsItself(parent, name, KEY_READ, &key);
     if (status == ERROR_FILE_NOT_FOUND) {
         return true;
     }
@@ -45,13 +45,13 @@ bool RemoveTree(const View &view, HKEY parent, const std::wstring &name, const s
     }
     bool all = true;
     for (const std::wstring &child : children) {
-        all = RemoveTree(view, key.get(), child, Child(path, child), failures) && all;
+        all = RemoveTree(view, key, child, Child(path, child), failures) && all;
     }
-    key.reset();
+    key.key.reset();
     if (!all) {
         return false; // what stays below it is named already
     }
-    status = RegDeleteKeyExW(parent, name.c_str(), view.flag, 0);
+    status = DeleteChild(parent, name);
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
         return fail("cannot remove it: " + Error(status));
     }
@@ -63,15 +63,15 @@ bool RemoveTree(const View &view, HKEY parent, const std::wstring &name, const s
 // Whether a key is volatile: NtQueryKey's KeyFlagsInformation would tell, but Wine 8 answers
 // it with STATUS_INVALID_PARAMETER, so a non-volatile probe subkey is made and deleted at once:
 // under a volatile key its making fails with ERROR_CHILD_MUST_BE_VOLATILE, on Windows and Wine.
-std::string VolatileProblem(const View &view, HKEY key, const std::wstring &path) {
+std::string VolatileProblem(const View &view, const ViewKey &key, const std::wstring &path) {
     static LONG counter;
     for (int attempt = 0; attempt < 4; attempt++) {
         std::wstring name = L"kit-volatile-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                             std::to_wstring(InterlockedIncrement(&counter));
-        HKEY probe = nullptr;
+        ViewKey probe;
         DWORD disposition = 0;
-        LONG status = RegCreateKeyExW(key, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                      KEY_READ | view.flag, nullptr, &probe, &disposition);
+        LONG status = CreateChild(key, name, KEY_READ, &probe, REG_OPTION_NON_VOLATILE, nullptr,
+                                  nullptr, &disposition);
         if (status == ERROR_CHILD_MUST_BE_VOLATILE) {
             return Shown(view, path) + " is volatile (REG_OPTION_VOLATILE)";
         }
@@ -81,11 +81,11 @@ std::string VolatileProblem(const View &view, HKEY key, const std::wstring &path
                    "it is volatile: " +
                    Error(status);
         }
-        RegCloseKey(probe);
+        probe.key.reset();
         if (disposition == REG_OPENED_EXISTING_KEY) {
             continue; // someone else's key of that name: another name
         }
-        status = RegDeleteKeyExW(key, name.c_str(), view.flag, 0);
+        status = DeleteChild(key, name);
         if (status != ERROR_SUCCESS) {
             return Shown(view, Child(path, name)) + ", made to tell whether its parent is " +
                    "volatile, cannot be removed again: " + Error(status);
@@ -95,11 +95,11 @@ std::string VolatileProblem(const View &view, HKEY key, const std::wstring &path
     return Shown(view, path) + ": no free name for a probe subkey to tell whether it is volatile";
 }
 
-std::string KeyProblem(const View &view, HKEY parent, const std::wstring &name,
+std::string KeyProblem(const View &view, const ViewKey &parent, const std::wstring &name,
                        const std::wstring &path, bool withSacl) {
-    UniqueKey key;
-    LONG status = OpenChild(parent, name, view.flag,
-                            CheckedAccess | (withSacl ? ACCESS_SYSTEM_SECURITY : 0), &key);
+    ViewKey key;
+    LONG status =
+        OpenAsItself(parent, name, CheckedAccess | (withSacl ? ACCESS_SYSTEM_SECURITY : 0), &key);
     if (status == ERROR_FILE_NOT_FOUND && path == Company) {
         return "";
     }
@@ -120,9 +120,9 @@ std::string KeyProblem(const View &view, HKEY parent, const std::wstring &name,
         (status = SubkeyNames(key.get(), &children)) != ERROR_SUCCESS) {
         return Shown(view, path) + ": the kit cannot read it: " + Error(status);
     }
-    std::string problem = VolatileProblem(view, key.get(), path);
+    std::string problem = VolatileProblem(view, key, path);
     for (size_t i = 0; problem.empty() && i < children.size(); i++) {
-        problem = KeyProblem(view, key.get(), children[i], Child(path, children[i]), withSacl);
+        problem = KeyProblem(view, key, children[i], Child(path, children[i]), withSacl);
     }
     return problem;
 }
@@ -130,14 +130,14 @@ std::string KeyProblem(const View &view, HKEY parent, const std::wstring &name,
 } // namespace
 
 bool registry::RemoveCompany(const View &view, std::vector<Failure> *failures) {
-    UniqueKey software;
+    ViewKey software;
     LONG status = OpenSoftware(view, KEY_READ, &software);
     if (status != ERROR_SUCCESS) {
         failures->push_back({&view, Company, KeyIdentity(ViewIndex(view), Company),
                              "cannot open HKLM\\SOFTWARE to remove it: " + Error(status)});
         return false;
     }
-    return RemoveTree(view, software.get(), Company, Company, failures);
+    return RemoveTree(view, software, Company, Company, failures);
 }
 
 bool ForgetProduct(std::string *why) {
@@ -166,13 +166,13 @@ std::string Unrestorable() {
                "their owners";
     }
     for (const View &view : Views) {
-        UniqueKey software;
+        ViewKey software;
         LONG status = OpenSoftware(view, KEY_READ | KEY_CREATE_SUB_KEY, &software);
         if (status != ERROR_SUCCESS) {
             return "HKLM\\SOFTWARE (" + std::string(view.shown) +
                    "): the kit may not make keys in it: " + Error(status);
         }
-        std::string problem = KeyProblem(view, software.get(), Company, Company, true);
+        std::string problem = KeyProblem(view, software, Company, Company, true);
         if (!problem.empty()) {
             return problem;
         }

@@ -115,7 +115,7 @@ class Restorer {
   private:
     // The keys made in one view by their paths, and the security lines of keys that were made.
     struct Made {
-        std::map<std::wstring, UniqueKey> keys;
+        std::map<std::wstring, ViewKey> keys;
         std::vector<const SavedItem *> secured;
     };
 
@@ -164,7 +164,7 @@ class Restorer {
     Made MakeKeysAndValues(const View &view) {
         Made made;
         std::set<std::wstring> links;
-        UniqueKey software;
+        ViewKey software;
         LONG status = OpenSoftware(view, KEY_CREATE_SUB_KEY, &software);
         for (const SavedItem &item : saved_.items) {
             if (&ViewOf(item) == &view && item.kind == "link") {
@@ -181,7 +181,7 @@ class Restorer {
                 } else if (links.count(item.path)) {
                     Fail(item, "it was a symbolic link, and the kit makes no links");
                 } else {
-                    MakeKey(view, item, software.get(), &made.keys);
+                    MakeKey(item, software, &made.keys);
                 }
             } else if (item.kind == "value") {
                 SetValue(item, made.keys);
@@ -317,38 +317,36 @@ class Restorer {
     }
 
     // item's key below its parent, made already (or HKLM\SOFTWARE for the company's key).
-    void MakeKey(const View &view, const SavedItem &item, HKEY software,
-                 std::map<std::wstring, UniqueKey> *made) {
+    void MakeKey(const SavedItem &item, const ViewKey &software,
+                 std::map<std::wstring, ViewKey> *made) {
         size_t slash = item.path.rfind(L'\\');
-        HKEY parent = software;
+        const ViewKey *parent = &software;
         if (slash != std::wstring::npos) {
             auto found = made->find(item.path.substr(0, slash));
             if (found == made->end()) {
                 Fail(item, "its parent key could not be made");
                 return;
             }
-            parent = found->second.get();
+            parent = &found->second;
         }
         std::wstring name = item.path.substr(slash == std::wstring::npos ? 0 : slash + 1);
-        HKEY key = nullptr;
+        ViewKey key;
         DWORD disposition = 0;
-        std::wstring keyClass = item.keyClass;
-        LONG status =
-            RegCreateKeyExW(parent, name.c_str(), 0, keyClass.empty() ? nullptr : keyClass.data(),
-                            REG_OPTION_NON_VOLATILE,
-                            KEY_ALL_ACCESS | (withSacl_ ? ACCESS_SYSTEM_SECURITY : 0) | view.flag,
-                            nullptr, &key, &disposition);
+        LONG status = CreateChild(
+            *parent, name, KEY_ALL_ACCESS | (withSacl_ ? ACCESS_SYSTEM_SECURITY : 0), &key,
+            REG_OPTION_NON_VOLATILE, item.keyClass.empty() ? nullptr : item.keyClass.c_str(),
+            nullptr, &disposition);
         if (status != ERROR_SUCCESS) {
             Fail(item, "cannot make it: " + Error(status));
             return;
         }
-        (*made)[item.path].reset(key);
+        (*made)[item.path] = std::move(key);
         if (disposition == REG_OPENED_EXISTING_KEY) {
             Fail(item, "it could not be removed first, so it keeps what it had");
         }
     }
 
-    void SetValue(const SavedItem &item, const std::map<std::wstring, UniqueKey> &made) {
+    void SetValue(const SavedItem &item, const std::map<std::wstring, ViewKey> &made) {
         auto key = made.find(item.path);
         if (key == made.end()) {
             return; // the key's own failure tells

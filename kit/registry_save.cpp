@@ -3,6 +3,7 @@
 #include "registry.h"
 
 #include "console.h"
+#include "files.h"
 #include "locked.h"
 #include "registry_keys.h"
 #include "text.h"
@@ -21,17 +22,17 @@ class Serializer {
 
     // The company key of one view, or "absent".
     bool AddView(const View &view) {
-        UniqueKey software;
+        ViewKey software;
         if (OpenSoftware(view, KEY_READ, &software) != ERROR_SUCCESS) {
             return false;
         }
-        UniqueKey company;
-        LONG status = OpenChild(software.get(), Company, view.flag, KEY_READ, &company);
+        ViewKey company;
+        LONG status = OpenAsItself(software, Company, KEY_READ, &company);
         if (status == ERROR_FILE_NOT_FOUND) {
             text_ += std::string("absent ") + view.name + "\n";
             return true;
         }
-        return status == ERROR_SUCCESS && Key(view, software.get(), Company, Company);
+        return status == ERROR_SUCCESS && Key(view, software, Company, Company);
     }
 
     std::string Text() {
@@ -39,14 +40,15 @@ class Serializer {
     }
 
   private:
-    bool Key(const View &view, HKEY parent, const std::wstring &name, const std::wstring &path) {
-        UniqueKey key;
+    bool Key(const View &view, const ViewKey &parent, const std::wstring &name,
+             const std::wstring &path) {
+        ViewKey key;
         REGSAM access = KEY_READ | (withSacl_ ? ACCESS_SYSTEM_SECURITY : 0);
         std::wstring keyClass;
         std::string security;
         std::vector<Value> values;
         std::vector<std::wstring> children;
-        if (OpenChild(parent, name, view.flag, access, &key) != ERROR_SUCCESS ||
+        if (OpenAsItself(parent, name, access, &key) != ERROR_SUCCESS ||
             ClassOf(key.get(), &keyClass) != ERROR_SUCCESS ||
             SecurityText(key.get(), withSacl_, &security) != ERROR_SUCCESS ||
             ReadValues(key.get(), &values) != ERROR_SUCCESS) {
@@ -70,7 +72,7 @@ class Serializer {
             return false;
         }
         for (const std::wstring &child : children) {
-            if (!Key(view, key.get(), child, Child(path, child))) {
+            if (!Key(view, key, child, Child(path, child))) {
                 return false;
             }
         }
@@ -80,32 +82,6 @@ class Serializer {
     bool withSacl_;
     std::string text_;
 };
-
-std::optional<std::string> ReadWhole(const std::wstring &path, DWORD *error) {
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size = {};
-    if (!Valid(file) || !GetFileSizeEx(file.get(), &size)) {
-        *error = GetLastError();
-        return std::nullopt;
-    }
-    if (size.QuadPart > 0x40000000) {
-        *error = ERROR_FILE_TOO_LARGE;
-        return std::nullopt;
-    }
-    std::string text(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD got = 0;
-    if (!text.empty() &&
-        !ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) {
-        *error = GetLastError();
-        return std::nullopt;
-    }
-    if (got != text.size()) {
-        *error = ERROR_HANDLE_EOF;
-        return std::nullopt;
-    }
-    return text;
-}
 
 } // namespace
 
@@ -126,27 +102,10 @@ bool SaveProduct(const std::wstring &path, std::string *saved, std::string *why)
         *why = "the product's registry keys cannot be read";
         return false;
     }
-    std::wstring temporary = path + L".new";
-    auto fail = [&](DWORD error) {
-        DeleteFileW(temporary.c_str());
+    DWORD error = ReplaceLockedFile(path, *text);
+    if (error != ERROR_SUCCESS) {
         *why = "cannot write " + Printable(Utf8(path)) + ": " + ErrorText(error);
         return false;
-    };
-    UniqueHandle file(CreateLockedFile(temporary));
-    if (!Valid(file)) {
-        return fail(GetLastError());
-    }
-    DWORD written = 0;
-    if (!WriteFile(file.get(), text->data(), static_cast<DWORD>(text->size()), &written, nullptr) ||
-        written != text->size() || !FlushFileBuffers(file.get())) {
-        DWORD error = GetLastError();
-        file.reset();
-        return fail(error ? error : ERROR_WRITE_FAULT);
-    }
-    file.reset();
-    if (!MoveFileExW(temporary.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return fail(GetLastError());
     }
     *saved = std::move(*text);
     return true;
@@ -155,7 +114,7 @@ bool SaveProduct(const std::wstring &path, std::string *saved, std::string *why)
 std::optional<std::string> ReadSaved(const std::wstring &path, std::string *why) {
     const std::string source = Printable(Utf8(path));
     DWORD error = 0;
-    std::optional<std::string> text = ReadWhole(path, &error);
+    std::optional<std::string> text = ReadWholeFile(path, &error);
     if (!text) {
         *why = source + ": the kit cannot read it: " + ErrorText(error);
         return std::nullopt;

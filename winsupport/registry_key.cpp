@@ -41,15 +41,22 @@ LONG OpenChild(const ViewKey &parent, const std::wstring &name, REGSAM access, V
     return OpenKey(parent.get(), name, parent.view, access, key, options);
 }
 
+LONG CreateKey(HKEY root, const std::wstring &path, REGSAM view, REGSAM access, ViewKey *key,
+               DWORD options, const wchar_t *keyClass, SECURITY_ATTRIBUTES *security,
+               DWORD *disposition) {
+    HKEY made = nullptr;
+    LONG status = RegCreateKeyExW(root, path.c_str(), 0, const_cast<wchar_t *>(keyClass), options,
+                                  access | view, security, &made, disposition);
+    key->key.reset(status == ERROR_SUCCESS ? made : nullptr);
+    key->view = view;
+    return status;
+}
+
 LONG CreateChild(const ViewKey &parent, const std::wstring &name, REGSAM access, ViewKey *key,
                  DWORD options, const wchar_t *keyClass, SECURITY_ATTRIBUTES *security,
                  DWORD *disposition) {
-    HKEY made = nullptr;
-    LONG status = RegCreateKeyExW(parent.get(), name.c_str(), 0, const_cast<wchar_t *>(keyClass),
-                                  options, access | parent.view, security, &made, disposition);
-    key->key.reset(status == ERROR_SUCCESS ? made : nullptr);
-    key->view = parent.view;
-    return status;
+    return CreateKey(parent.get(), name, parent.view, access, key, options, keyClass, security,
+                     disposition);
 }
 
 LONG DeleteChild(const ViewKey &parent, const std::wstring &name) {

@@ -15,6 +15,15 @@
 
 namespace kit {
 
+// This process's own view, which LAUNCH.EXE of the same architecture shares, and the other.
+#ifdef _WIN64
+inline constexpr REGSAM OwnView = KEY_WOW64_64KEY;
+inline constexpr REGSAM OtherView = KEY_WOW64_32KEY;
+#else
+inline constexpr REGSAM OwnView = KEY_WOW64_32KEY;
+inline constexpr REGSAM OtherView = KEY_WOW64_64KEY;
+#endif
+
 struct ViewKey {
     UniqueKey key;
     REGSAM view = 0; // KEY_WOW64_32KEY, KEY_WOW64_64KEY, or 0: this process's own view
@@ -30,7 +39,11 @@ LONG OpenKey(HKEY root, const std::wstring &path, REGSAM view, REGSAM access, Vi
 // parent\name, in parent's view.
 LONG OpenChild(const ViewKey &parent, const std::wstring &name, REGSAM access, ViewKey *key,
                DWORD options = 0);
-// parent\name made, or opened when it is there, in parent's view, as RegCreateKeyExW makes it.
+// root\path made, or opened when it is there, in view, as RegCreateKeyExW makes it; and
+// parent\name in parent's view.
+LONG CreateKey(HKEY root, const std::wstring &path, REGSAM view, REGSAM access, ViewKey *key,
+               DWORD options = REG_OPTION_NON_VOLATILE, const wchar_t *keyClass = nullptr,
+               SECURITY_ATTRIBUTES *security = nullptr, DWORD *disposition = nullptr);
 LONG CreateChild(const ViewKey &parent, const std::wstring &name, REGSAM access, ViewKey *key,
                  DWORD options = REG_OPTION_NON_VOLATILE, const wchar_t *keyClass = nullptr,
                  SECURITY_ATTRIBUTES *security = nullptr, DWORD *disposition = nullptr);
