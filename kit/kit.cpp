@@ -210,157 +210,152 @@ bool RegistryRestored() {
     return Restored;
 }
 
-int Main(int argc, char **argv, wchar_t **wargv) {
+namespace {
+
+// What the command line asks for.
+struct Options {
     const char *only = nullptr, *drives = nullptr, *unc = nullptr;
     std::wstring launcher, screenshot;
-    bool restore = false, dump = false;
+    bool restore = false, dump = false, help = false;
     int crashAfter = -1;
     bool terminate = false; // --test-terminate-after: std::terminate instead of a crash
+};
 
-    InitializeCriticalSection(&RegistryChanges);
-    // No loader or critical-error box stays on the screen for a program that cannot start:
-    // the kit reports it instead. The launcher and the stand-ins inherit the mode.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-
-    std::wstring self(32768, L'\0');
-    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    TheWorld.kitFolder = self.substr(0, self.find_last_of(L'\\'));
-    BackupPath = BesideKit(L"kit-registry-backup.txt");
-    LeftoversPath = BesideKit(L"kit-leftovers.txt");
+// The options; false, with *refusal saying what is wrong, when they cannot be read.
+bool ReadOptions(int argc, char **argv, wchar_t **wargv, Options *o, std::string *refusal) {
     for (int i = 1; i < argc; i++) {
         bool value = i + 1 < argc;
         std::string option = argv[i];
         if (option == "--restore") {
-            restore = true;
+            o->restore = true;
         } else if (option == "--dump-registry") {
-            dump = true;
+            o->dump = true;
         } else if (option == "--help" || option == "/?") {
-            std::fputs(Usage, stdout);
-            return 0;
+            o->help = true;
         } else if (value && option == "--launcher") {
-            launcher = wargv[++i];
+            o->launcher = wargv[++i];
         } else if (value && option == "--only") {
-            only = argv[++i];
+            o->only = argv[++i];
         } else if (value && option == "--drives") {
-            drives = argv[++i];
+            o->drives = argv[++i];
         } else if (value && option == "--unc") {
-            unc = argv[++i];
+            o->unc = argv[++i];
         } else if (value && option == "--screenshot") {
-            screenshot = wargv[++i];
+            o->screenshot = wargv[++i];
         } else if (value &&
                    (option == "--test-crash-after" || option == "--test-terminate-after")) {
-            terminate = option == "--test-terminate-after";
-            crashAfter = std::atoi(argv[++i]);
+            o->terminate = option == "--test-terminate-after";
+            o->crashAfter = std::atoi(argv[++i]);
         } else {
-            return Refuse("unknown or incomplete option " + option + " (kit.exe --help)");
+            *refusal = "unknown or incomplete option " + option + " (kit.exe --help)";
+            return false;
         }
     }
+    return true;
+}
 
-    if (dump) {
-        auto text = SerializeProduct();
-        if (!text) {
-            return Refuse("the product's registry keys cannot be read");
-        }
-        std::fwrite(text->data(), 1, text->size(), stdout);
-        return 0;
+int DumpRegistry() {
+    auto text = SerializeProduct();
+    if (!text) {
+        return Refuse("the product's registry keys cannot be read");
     }
-    if (!RunsAsAdministrator()) {
-        return Refuse("needs administrator rights: run it from an elevated command prompt "
-                      "(Run as administrator)");
+    std::fwrite(text->data(), 1, text->size(), stdout);
+    return 0;
+}
+
+// --restore: what a killed run left on the machine, its folders and drive letters and the saved
+// keys, taken back. Each state file must be one that only administrators could have written,
+// and each of its lines must name what the kit makes, before anything is changed.
+int RestoreLeftBehind() {
+    bool unknown = false;
+    for (const std::wstring &state : {LeftoversPath, BackupPath}) {
+        bool cannotTell = false;
+        std::string why = GetFileAttributesW(state.c_str()) == INVALID_FILE_ATTRIBUTES
+                              ? ""
+                              : OthersMayWrite(state, &cannotTell);
+        if (!why.empty()) {
+            return Refuse(Utf8(state) + ": " + why +
+                          ", and the kit uses only what administrators alone could have "
+                          "written; nothing was changed");
+        }
+        unknown = unknown || cannotTell;
     }
-    TheWorld.elevated = true; // as an administrator with the group in force
-    if (restore) {
-        // What the killed run left on the machine: its folders and drive letters, each checked
-        // to be of the kit's making before anything is removed.
-        // and the saved keys. Each file must be one that only administrators could have written,
-        // and each line of it must name what the kit makes, before anything is changed.
-        bool unknown = false;
-        for (const std::wstring &state : {LeftoversPath, BackupPath}) {
-            bool cannotTell = false;
-            std::string why = GetFileAttributesW(state.c_str()) == INVALID_FILE_ATTRIBUTES
-                                  ? ""
-                                  : OthersMayWrite(state, &cannotTell);
-            if (!why.empty()) {
-                return Refuse(Utf8(state) + ": " + why +
-                              ", and the kit uses only what administrators alone could have "
-                              "written; nothing was changed");
-            }
-            unknown = unknown || cannotTell;
-        }
-        std::vector<Leftover> leftovers;
-        std::string refusal = ReadLeftovers(LeftoversPath, &leftovers);
-        if (!refusal.empty()) {
-            return Refuse(refusal + "; nothing was changed");
-        }
-        bool saved = GetFileAttributesW(BackupPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-        std::optional<std::string> keys;
-        if (saved && !(keys = ReadSaved(BackupPath, &refusal))) {
-            return Refuse(refusal + "; nothing was changed");
-        }
-        if (unknown) {
-            Tell("The folder %s keeps no file security of its own, so who wrote the kit's files "
-                 "there cannot be told; each of their lines is checked.",
-                 Utf8(TheWorld.kitFolder).c_str());
-        }
-        std::vector<std::string> left;
-        RemoveLeftovers(leftovers, LeftoversPath, &left);
-        for (const std::string &thing : left) {
-            Tell("LEFT ON THE MACHINE: %s", thing.c_str());
-        }
-        if (!saved) {
-            Tell("Nothing to restore: no saved copy at %s.", Utf8(BackupPath).c_str());
-            return left.empty() ? 0 : 1;
-        }
-        std::vector<std::string> problems = RestoreProduct(*keys, Printable(Utf8(BackupPath)));
-        if (problems.empty() && !DeleteFileW(BackupPath.c_str())) {
-            problems.push_back(Printable(Utf8(BackupPath)) +
-                               ": the registry matches it again, but it cannot be deleted: " +
-                               ErrorText(GetLastError()));
-        }
-        for (const std::string &problem : problems) {
-            Tell("CANNOT RESTORE %s", problem.c_str());
-        }
-        if (problems.empty()) {
-            Tell("The product's registry keys are restored from %s.", Utf8(BackupPath).c_str());
-        }
-        return problems.empty() && left.empty() ? 0 : 1;
+    std::vector<Leftover> leftovers;
+    std::string refusal = ReadLeftovers(LeftoversPath, &leftovers);
+    if (!refusal.empty()) {
+        return Refuse(refusal + "; nothing was changed");
     }
+    bool saved = GetFileAttributesW(BackupPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::optional<std::string> keys;
+    if (saved && !(keys = ReadSaved(BackupPath, &refusal))) {
+        return Refuse(refusal + "; nothing was changed");
+    }
+    if (unknown) {
+        Tell("The folder %s keeps no file security of its own, so who wrote the kit's files "
+             "there cannot be told; each of their lines is checked.",
+             Utf8(TheWorld.kitFolder).c_str());
+    }
+    std::vector<std::string> left;
+    RemoveLeftovers(leftovers, LeftoversPath, &left);
+    for (const std::string &thing : left) {
+        Tell("LEFT ON THE MACHINE: %s", thing.c_str());
+    }
+    if (!saved) {
+        Tell("Nothing to restore: no saved copy at %s.", Utf8(BackupPath).c_str());
+        return left.empty() ? 0 : 1;
+    }
+    std::vector<std::string> problems = RestoreProduct(*keys, Printable(Utf8(BackupPath)));
+    if (problems.empty() && !DeleteFileW(BackupPath.c_str())) {
+        problems.push_back(Printable(Utf8(BackupPath)) +
+                           ": the registry matches it again, but it cannot be deleted: " +
+                           ErrorText(GetLastError()));
+    }
+    for (const std::string &problem : problems) {
+        Tell("CANNOT RESTORE %s", problem.c_str());
+    }
+    if (problems.empty()) {
+        Tell("The product's registry keys are restored from %s.", Utf8(BackupPath).c_str());
+    }
+    return problems.empty() && left.empty() ? 0 : 1;
+}
+
+// Why a run cannot start, checked before the machine is changed, or "": keys left saved by a
+// killed run, a LAUNCH.EXE that is no GUI program, a part of the kit missing, keys that cannot
+// be restored exactly.
+std::string RefusalBeforeChanges(const Options &o) {
     if (GetFileAttributesW(BackupPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        return Refuse("a run that was killed left the product's registry keys saved in " +
-                      Utf8(BackupPath) + ": run kit.exe --restore first");
+        return "a run that was killed left the product's registry keys saved in " +
+               Utf8(BackupPath) + ": run kit.exe --restore first";
     }
-    TheWorld.launcher = launcher.empty() ? BesideKit(L"LAUNCH.EXE") : launcher;
+    TheWorld.launcher = o.launcher.empty() ? BesideKit(L"LAUNCH.EXE") : o.launcher;
     std::string problem = ImageProblem(TheWorld.launcher);
     if (!problem.empty()) {
-        return Refuse(Utf8(TheWorld.launcher) + " " + problem +
-                      ": it must be a PE32 or PE32+ Windows GUI program");
+        return Utf8(TheWorld.launcher) + " " + problem +
+               ": it must be a PE32 or PE32+ Windows GUI program";
     }
     TheWorld.standin = BesideKit(L"standin.exe");
     TheWorld.diagnosis = BesideKit(L"LAUNCHCK.EXE");
     for (const std::wstring &part : {TheWorld.standin, TheWorld.diagnosis}) {
         if (GetFileAttributesW(part.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            return Refuse(Utf8(part.substr(part.find_last_of(L'\\') + 1)) +
-                          " is missing beside kit.exe; keep the kit's folder whole");
+            return Utf8(part.substr(part.find_last_of(L'\\') + 1)) +
+                   " is missing beside kit.exe; keep the kit's folder whole";
         }
     }
     std::string unrestorable = Unrestorable();
     if (!unrestorable.empty()) {
-        return Refuse("the product's registry keys cannot be saved and restored exactly: " +
-                      unrestorable + "; nothing was changed");
+        return "the product's registry keys cannot be saved and restored exactly: " + unrestorable +
+               "; nothing was changed";
     }
-    std::wstring reportPath = BesideKit(L"kit-report.txt");
-    if (!OpenReport(reportPath)) {
-        return Refuse("cannot write " + Utf8(reportPath) +
-                      ": copy the kit's folder to a place you may write to");
-    }
+    return "";
+}
 
-    // From here on the machine changes: first the product's keys are saved.
+// The product's keys saved, and every way out of the kit made to restore them: Ctrl+C and the
+// like, logoff and shutdown, a crash, std::terminate.
+bool SaveKeysAndGuard(std::string *why) {
     CleanUpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::string why;
-    if (!SaveProduct(BackupPath, &SavedKeys, &why)) {
-        CloseReport();
-        return Refuse("cannot save the product's registry keys to " + Utf8(BackupPath) + ": " +
-                      why);
+    if (!SaveProduct(BackupPath, &SavedKeys, why)) {
+        *why = "cannot save the product's registry keys to " + Utf8(BackupPath) + ": " + *why;
+        return false;
     }
     InterlockedExchange(&Saved, 1);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
@@ -369,23 +364,25 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     if (HANDLE watcher = CreateThread(nullptr, 0, SessionWatcher, nullptr, 0, nullptr)) {
         CloseHandle(watcher);
     }
+    return true;
+}
 
+// The kit's folders, drive letters and UNC folder made, the machine described and the list of
+// what to remove written. False, having said why and cleaned up, when that fails.
+bool SetUpRun(const Options &o, const std::wstring &screenshot) {
     char when[64];
     std::time_t now = std::time(nullptr);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
     Note("LAUNCH.EXE test kit %s, run on %s (local time)", KIT_VERSION, when);
-    if (!SetUpWorld(drives, unc, &why)) {
+    std::string why;
+    if (!SetUpWorld(o.drives, o.unc, &why)) {
         Say("kit: %s", why.c_str());
         CleanUp();
-        CloseReport();
-        return 2;
+        return false;
     }
     DescribeMachine();
     Note("%s", "");
     SetHelperFiles(TheWorld.standin, Wide(TheWorld.root + "\\record.txt"));
-    if (screenshot.empty()) {
-        screenshot = BesideKit(L"kit-box.bmp");
-    }
     DeleteFileW(screenshot.c_str());
     Say("Testing %s", Utf8(TheWorld.launcher).c_str());
     if (!TheWorld.rootWhy.empty()) {
@@ -396,27 +393,31 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     if (!WriteLeftovers(LeftoversPath, &error)) {
         Say("kit: cannot write %s (%s)", Utf8(LeftoversPath).c_str(), ErrorText(error).c_str());
         CleanUp();
-        CloseReport();
-        return 2;
+        return false;
     }
+    return true;
+}
+
+// The scenarios asked for, then the clean-up; the exit code.
+int RunAndCleanUp(const Options &o, const std::wstring &screenshot) {
     Tally tally;
     int selected = 0;
     bool refused = false;
     if (!PrepareScenarios()) {
         tally.failed++;
         selected = 1;
-    } else if (crashAfter >= 0) {
+    } else if (o.crashAfter >= 0) {
         // For testing the kit itself: N scenarios, then a crash or std::terminate before the
         // clean-up.
-        for (int i = 0; i < crashAfter; i++) {
+        for (int i = 0; i < o.crashAfter; i++) {
             RunScenarios("decision/main program", screenshot, &tally, &refused);
         }
-        if (terminate) {
+        if (o.terminate) {
             std::terminate();
         }
         RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     } else {
-        selected = RunScenarios(only, screenshot, &tally, &refused);
+        selected = RunScenarios(o.only, screenshot, &tally, &refused);
     }
     if (refused) {
         Say("Windows refuses to start %s here, so no scenario can run: stopped.",
@@ -427,18 +428,73 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     }
     bool restored = CleanUp();
     if (selected == 0) {
-        Say("no scenario is named %s", only);
+        Say("no scenario is named %s", o.only);
         tally.failed++;
     }
     Say("%d passed, %d failed, %d skipped", tally.passed, tally.failed, tally.skipped);
     Note("%s", "");
     Note("When a scenario fails, send this file back with the LAUNCH.EXE named above.");
-    CloseReport();
-    Tell("Report: %s", Utf8(reportPath).c_str());
     if (Interrupted) {
         return 3;
     }
     return !restored || tally.failed ? 1 : 0;
+}
+
+} // namespace
+
+int Main(int argc, char **argv, wchar_t **wargv) {
+    InitializeCriticalSection(&RegistryChanges);
+    // No loader or critical-error box stays on the screen for a program that cannot start:
+    // the kit reports it instead. The launcher and the stand-ins inherit the mode.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    std::wstring self(32768, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    TheWorld.kitFolder = self.substr(0, self.find_last_of(L'\\'));
+    BackupPath = BesideKit(L"kit-registry-backup.txt");
+    LeftoversPath = BesideKit(L"kit-leftovers.txt");
+
+    Options o;
+    std::string refusal;
+    if (!ReadOptions(argc, argv, wargv, &o, &refusal)) {
+        return Refuse(refusal);
+    }
+    if (o.help) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (o.dump) {
+        return DumpRegistry();
+    }
+    if (!RunsAsAdministrator()) {
+        return Refuse("needs administrator rights: run it from an elevated command prompt "
+                      "(Run as administrator)");
+    }
+    TheWorld.elevated = true; // as an administrator with the group in force
+    if (o.restore) {
+        return RestoreLeftBehind();
+    }
+    if (!(refusal = RefusalBeforeChanges(o)).empty()) {
+        return Refuse(refusal);
+    }
+    std::wstring reportPath = BesideKit(L"kit-report.txt");
+    if (!OpenReport(reportPath)) {
+        return Refuse("cannot write " + Utf8(reportPath) +
+                      ": copy the kit's folder to a place you may write to");
+    }
+    // From here on the machine changes: first the product's keys are saved.
+    if (!SaveKeysAndGuard(&refusal)) {
+        CloseReport();
+        return Refuse(refusal);
+    }
+    std::wstring screenshot = o.screenshot.empty() ? BesideKit(L"kit-box.bmp") : o.screenshot;
+    if (!SetUpRun(o, screenshot)) {
+        CloseReport();
+        return 2;
+    }
+    int exitCode = RunAndCleanUp(o, screenshot);
+    CloseReport();
+    Tell("Report: %s", Utf8(reportPath).c_str());
+    return exitCode;
 }
 
 } // namespace kit
