@@ -362,148 +362,196 @@ int SetupRuns;
 
 enum Outcome { Passed, Failed, Refused, Interrupted };
 
-Outcome RunScenario(const Scenario &row, const std::wstring &picture) {
-    std::string bytes = ExpandBytes(row.bytes, row.size);
-    std::string commandLine = Expand(row.commandLine);
-    std::string startIn = Expand(row.startIn);
-    std::string program = Expand(row.program);
-    std::string directory = Expand(row.directory);
-    std::string entries = Expand(row.entries);
-    std::string boxFolder = Expand(row.boxFolder);
-    Verdict verdict;
+// A row with its placeholders filled in, once, in the launcher's own ANSI bytes.
+struct Case {
+    const Scenario &row;
+    std::string name; // GROUP/NAME
+    std::string bytes, commandLine, startIn, program, directory, entries, boxFolder;
+    std::wstring beside;          // the stand-in put beside LAUNCH.EXE, or ""
+    std::wstring variable, value; // the environment variable set for the run, or ""
+};
 
-    {
-        RegistryGuard guard;
-        if (RegistryRestored()) {
-            return Interrupted; // a closing console put the keys back: they stay so
-        }
-        std::string why;
-        if (!ForgetProduct(&why)) {
-            verdict.Check(false, "the product's keys before the run", why, "removed");
-        }
-        auto size = static_cast<DWORD>(bytes.size());
-        if (row.registry == KeyOnly) {
-            RegisterKeyOnly();
-        } else if (row.registry == Value || row.registry == BothViews) {
-            RegisterValue(row.type, bytes.data(), size);
-        }
-        if (row.registry == OtherViewOnly || row.registry == BothViews) {
-            std::string other = Expand("%R\\PROD\\MISSING");
-            other += '\0';
-            bool both = row.registry == BothViews;
-            RegisterValueAt(OtherView, ProductKey, row.type, both ? other.data() : bytes.data(),
-                            both ? static_cast<DWORD>(other.size()) : size);
-        } else if (row.registry == Wow6432Node) {
-            RegisterValueAt(KEY_WOW64_64KEY, Wow6432NodeProductKey, row.type, bytes.data(), size);
-        }
-    }
-    std::wstring beside;
+Case Expanded(const Scenario &row) {
+    Case c{row,
+           std::string(row.group) + "/" + row.name,
+           ExpandBytes(row.bytes, row.size),
+           Expand(row.commandLine),
+           Expand(row.startIn),
+           Expand(row.program),
+           Expand(row.directory),
+           Expand(row.entries),
+           Expand(row.boxFolder),
+           {},
+           {},
+           {}};
     if (row.besideLauncher) {
-        beside = Wide(Expand(LAUNCHER_FOLDER) + "\\" + row.besideLauncher);
-        PlaceStandin(Expand(LAUNCHER_FOLDER) + "\\" + row.besideLauncher);
+        c.beside = Wide(Expand(LAUNCHER_FOLDER) + "\\" + row.besideLauncher);
     }
-    std::wstring variable, value;
     if (row.variable) {
         std::string text = row.variable;
-        variable = Wide(text.substr(0, text.find('=')));
-        value = Wide(text.substr(text.find('=') + 1));
-        SetEnvironmentVariableW(variable.c_str(), value.c_str());
+        c.variable = Wide(text.substr(0, text.find('=')));
+        c.value = Wide(text.substr(text.find('=') + 1));
+    }
+    return c;
+}
+
+// What one run of LAUNCHCK.EXE and LAUNCH.EXE showed.
+struct Seen {
+    Prediction prediction;
+    BoxSeen box;
+    LaunchEnd end;
+    StartRecord record;
+    std::optional<std::string> before, after; // the company's keys around the run
+};
+
+// The product's keys as the row has them. False when a closing console has put the keys back
+// meanwhile: they stay so.
+bool RegisterAsTheRowSays(const Case &c, Verdict *verdict) {
+    RegistryGuard guard;
+    if (RegistryRestored()) {
+        return false;
+    }
+    std::string why;
+    if (!ForgetProduct(&why)) {
+        verdict->Check(false, "the product's keys before the run", why, "removed");
+    }
+    const Scenario &row = c.row;
+    auto size = static_cast<DWORD>(c.bytes.size());
+    if (row.registry == KeyOnly) {
+        RegisterKeyOnly();
+    } else if (row.registry == Value || row.registry == BothViews) {
+        RegisterValue(row.type, c.bytes.data(), size);
+    }
+    if (row.registry == OtherViewOnly || row.registry == BothViews) {
+        std::string other = Expand("%R\\PROD\\MISSING");
+        other += '\0';
+        bool both = row.registry == BothViews;
+        RegisterValueAt(OtherView, ProductKey, row.type, both ? other.data() : c.bytes.data(),
+                        both ? static_cast<DWORD>(other.size()) : size);
+    } else if (row.registry == Wow6432Node) {
+        RegisterValueAt(KEY_WOW64_64KEY, Wow6432NodeProductKey, row.type, c.bytes.data(), size);
+    }
+    return true;
+}
+
+// The stand-in beside LAUNCH.EXE and the variable the row asks for, and no record of an
+// earlier run.
+void Arrange(const Case &c, Verdict *verdict) {
+    if (!c.beside.empty()) {
+        PlaceStandin(Expand(LAUNCHER_FOLDER) + "\\" + c.row.besideLauncher);
+    }
+    if (!c.variable.empty()) {
+        SetEnvironmentVariableW(c.variable.c_str(), c.value.c_str());
     }
     if (!RemoveFile(RecordFile())) {
-        verdict.Check(false, "the record of the scenario before", "still there", "removed");
+        verdict->Check(false, "the record of the scenario before", "still there", "removed");
     }
-    auto before = SerializeProduct();
+}
 
-    Prediction prediction = RunDiagnosis(Expand(DIAGNOSIS), Expand(LAUNCHER), commandLine, startIn,
-                                         Expand("%R\\launchck-report.txt"));
-    BoxSeen box;
-    LaunchEnd end = RunLaunchExe(Expand(LAUNCHER), commandLine, startIn, &box,
-                                 row.boxFolder ? picture : std::wstring());
-    StartRecord record = ReadRecord(end.kind != LaunchEnd::Ended ? 0 : row.program ? 10000 : 800);
-    auto after = SerializeProduct();
-    if (row.besideLauncher) {
-        RemoveFile(beside); // or the next scenario would start it
-    }
-    if (row.variable) {
-        SetEnvironmentVariableW(variable.c_str(), nullptr);
-    }
+// LAUNCHCK.EXE's prediction first, then LAUNCH.EXE itself, and what its start recorded.
+Seen Run(const Case &c, const std::wstring &picture) {
+    Seen seen;
+    seen.before = SerializeProduct();
+    seen.prediction = RunDiagnosis(Expand(DIAGNOSIS), Expand(LAUNCHER), c.commandLine, c.startIn,
+                                   Expand("%R\\launchck-report.txt"));
+    seen.end = RunLaunchExe(Expand(LAUNCHER), c.commandLine, c.startIn, &seen.box,
+                            c.row.boxFolder ? picture : std::wstring());
+    seen.record = ReadRecord(seen.end.kind != LaunchEnd::Ended ? 0 : c.row.program ? 10000 : 800);
+    seen.after = SerializeProduct();
+    return seen;
+}
 
-    std::string name = std::string(row.group) + "/" + row.name;
-    if (Stopping() || end.kind == LaunchEnd::Stopped) {
-        // Cut short: its outcome is unknown, neither passed nor failed.
-        Say("stop %s: interrupted", name.c_str());
-        return Interrupted;
+void Unarrange(const Case &c) {
+    if (!c.beside.empty()) {
+        RemoveFile(c.beside); // or the next scenario would start it
     }
-    if (RefusedByWindows(end)) {
-        Say("FAIL %s: Windows refuses to start LAUNCH.EXE: %s", name.c_str(),
-            ErrorText(end.error).c_str());
-        return Refused;
+    if (!c.variable.empty()) {
+        SetEnvironmentVariableW(c.variable.c_str(), nullptr);
     }
-    std::string wantedEnd = "exit code " + std::to_string(row.exitCode);
-    verdict.Check(end.kind == LaunchEnd::Ended && end.exitCode == row.exitCode, "LAUNCH.EXE's end",
-                  Describe(end), wantedEnd);
-    verdict.Check(before && after && *before == *after, "the registry after the run",
-                  after ? "changed" : "unreadable", "as before");
-    if (row.program) {
-        std::string wantedCommand = program.find("SETUP1") != std::string::npos
-                                        ? "SETUP1\\SETUP.EXE"
-                                    : program.find("EDITOR") != std::string::npos ? "EDITOR.EXE"
-                                                                                  : "QUARLO.EXE";
-        SetupRuns += wantedCommand == "SETUP1\\SETUP.EXE";
-        verdict.Check(record.found, "the program started", "(none)", program);
-        if (record.found) {
-            verdict.Check(_stricmp(ProgramPath(record.program).c_str(), program.c_str()) == 0,
-                          "the program started", record.program, program);
-            verdict.Check(record.directory == directory, "its directory", record.directory,
-                          directory);
-            verdict.Check(record.entries == entries, "its drive entries", record.entries, entries);
-            verdict.Check(record.commandLine == wantedCommand, "its command line",
-                          record.commandLine, wantedCommand);
-            verdict.Check(record.show == "10", "its show state", record.show, "10");
-        }
-    } else {
-        verdict.Check(!record.found, "the program started", record.program, "(none)");
-    }
-    if (row.boxFolder) {
-        std::string wantedText = "Could not change to directory " + boxFolder +
-                                 "!\n\nPlease run the installation program.";
-        verdict.Check(box.boxes == 1, "the number of boxes", std::to_string(box.boxes), "1");
-        verdict.Check(box.text == wantedText, "the box text", box.text, wantedText);
-        verdict.Check(box.caption == "Launch Error", "the caption", box.caption, "Launch Error");
-        verdict.Check(box.stopIcon || box.iconUnchecked, "the icon",
-                      "not the stop icon: " + box.iconHow, "the stop icon");
-        verdict.Check(box.onlyOk, "the buttons", std::to_string(box.buttons) + " button(s)",
-                      "one, OK (IDOK)");
-    } else {
-        verdict.Check(box.boxes == 0, "the box", box.text, "(none)");
-    }
+}
 
-    // What LAUNCHCK.EXE said beforehand is what LAUNCH.EXE then did.
-    verdict.Check(prediction.why.empty(), "LAUNCHCK's prediction", prediction.why, "made");
-    if (prediction.why.empty()) {
-        std::string started = record.found ? ProgramPath(record.program) : "";
-        std::string entry = entries.empty() ? "" : entries.substr(0, entries.size() - 1);
-        verdict.Check(end.kind != LaunchEnd::Ended || prediction.exitCode == end.exitCode,
-                      "LAUNCHCK's exit code", std::to_string(prediction.exitCode), Describe(end));
-        verdict.Check(_stricmp(prediction.program.c_str(), started.c_str()) == 0,
-                      "LAUNCHCK's program", prediction.program, started);
-        verdict.Check(prediction.directory == (record.found ? record.directory : ""),
-                      "LAUNCHCK's directory", prediction.directory, record.directory);
-        verdict.Check(!record.found || prediction.entry == entry, "LAUNCHCK's drive entry",
-                      prediction.entry, entry);
-        verdict.Check(prediction.box == (box.boxes ? box.text : ""), "LAUNCHCK's box",
-                      prediction.box, box.text);
+// LAUNCH.EXE's end, the registry left as it was, the program it started and how.
+void CheckLaunch(const Case &c, const Seen &seen, Verdict *verdict) {
+    std::string wantedEnd = "exit code " + std::to_string(c.row.exitCode);
+    verdict->Check(seen.end.kind == LaunchEnd::Ended && seen.end.exitCode == c.row.exitCode,
+                   "LAUNCH.EXE's end", Describe(seen.end), wantedEnd);
+    verdict->Check(seen.before && seen.after && *seen.before == *seen.after,
+                   "the registry after the run", seen.after ? "changed" : "unreadable",
+                   "as before");
+    const StartRecord &record = seen.record;
+    if (!c.row.program) {
+        verdict->Check(!record.found, "the program started", record.program, "(none)");
+        return;
     }
+    std::string wantedCommand = c.program.find("SETUP1") != std::string::npos ? "SETUP1\\SETUP.EXE"
+                                : c.program.find("EDITOR") != std::string::npos ? "EDITOR.EXE"
+                                                                                : "QUARLO.EXE";
+    SetupRuns += wantedCommand == "SETUP1\\SETUP.EXE";
+    verdict->Check(record.found, "the program started", "(none)", c.program);
+    if (record.found) {
+        verdict->Check(_stricmp(ProgramPath(record.program).c_str(), c.program.c_str()) == 0,
+                       "the program started", record.program, c.program);
+        verdict->Check(record.directory == c.directory, "its directory", record.directory,
+                       c.directory);
+        verdict->Check(record.entries == c.entries, "its drive entries", record.entries, c.entries);
+        verdict->Check(record.commandLine == wantedCommand, "its command line", record.commandLine,
+                       wantedCommand);
+        verdict->Check(record.show == "10", "its show state", record.show, "10");
+    }
+}
 
+// The one box, its exact text, caption, icon and button; or none.
+void CheckBox(const Case &c, const BoxSeen &box, Verdict *verdict) {
+    if (!c.row.boxFolder) {
+        verdict->Check(box.boxes == 0, "the box", box.text, "(none)");
+        return;
+    }
+    std::string wantedText = "Could not change to directory " + c.boxFolder +
+                             "!\n\nPlease run the installation program.";
+    verdict->Check(box.boxes == 1, "the number of boxes", std::to_string(box.boxes), "1");
+    verdict->Check(box.text == wantedText, "the box text", box.text, wantedText);
+    verdict->Check(box.caption == "Launch Error", "the caption", box.caption, "Launch Error");
+    verdict->Check(box.stopIcon || box.iconUnchecked, "the icon",
+                   "not the stop icon: " + box.iconHow, "the stop icon");
+    verdict->Check(box.onlyOk, "the buttons", std::to_string(box.buttons) + " button(s)",
+                   "one, OK (IDOK)");
+}
+
+// What LAUNCHCK.EXE said beforehand is what LAUNCH.EXE then did.
+void CheckPrediction(const Case &c, const Seen &seen, Verdict *verdict) {
+    const Prediction &prediction = seen.prediction;
+    const StartRecord &record = seen.record;
+    verdict->Check(prediction.why.empty(), "LAUNCHCK's prediction", prediction.why, "made");
+    if (!prediction.why.empty()) {
+        return;
+    }
+    std::string started = record.found ? ProgramPath(record.program) : "";
+    std::string entry = c.entries.empty() ? "" : c.entries.substr(0, c.entries.size() - 1);
+    verdict->Check(seen.end.kind != LaunchEnd::Ended || prediction.exitCode == seen.end.exitCode,
+                   "LAUNCHCK's exit code", std::to_string(prediction.exitCode), Describe(seen.end));
+    verdict->Check(_stricmp(prediction.program.c_str(), started.c_str()) == 0, "LAUNCHCK's program",
+                   prediction.program, started);
+    verdict->Check(prediction.directory == (record.found ? record.directory : ""),
+                   "LAUNCHCK's directory", prediction.directory, record.directory);
+    verdict->Check(!record.found || prediction.entry == entry, "LAUNCHCK's drive entry",
+                   prediction.entry, entry);
+    verdict->Check(prediction.box == (seen.box.boxes ? seen.box.text : ""), "LAUNCHCK's box",
+                   prediction.box, seen.box.text);
+}
+
+// The verdict on the console and in the report, and what the run saw in the report, whether it
+// passed or not.
+void Report(const Case &c, const Seen &seen, const Verdict &verdict) {
     if (!verdict.detail.empty()) {
-        Say("FAIL %s: %s", name.c_str(), Printable(verdict.detail).c_str());
+        Say("FAIL %s: %s", c.name.c_str(), Printable(verdict.detail).c_str());
     } else {
-        Say("ok   %s", name.c_str());
+        Say("ok   %s", c.name.c_str());
     }
-    // What it saw, for the report, whether it passed or not.
-    Note("       command line [%s] in %s; %s after %.2f s%s", Printable(commandLine).c_str(),
-         Printable(startIn).c_str(), Describe(end).c_str(), end.milliseconds / 1000.0,
+    const LaunchEnd &end = seen.end;
+    Note("       command line [%s] in %s; %s after %.2f s%s", Printable(c.commandLine).c_str(),
+         Printable(c.startIn).c_str(), Describe(end).c_str(), end.milliseconds / 1000.0,
          end.retried ? (", started again after " + ErrorText(end.retried)).c_str() : "");
+    const StartRecord &record = seen.record;
     if (record.found) {
         Note("       started %s in %s, drive entries [%s], command line [%s], show %s",
              Printable(record.program).c_str(), Printable(record.directory).c_str(),
@@ -515,11 +563,12 @@ Outcome RunScenario(const Scenario &row, const std::wstring &picture) {
     } else {
         Note("       started nothing");
     }
-    if (prediction.why.empty()) {
+    if (seen.prediction.why.empty()) {
         Note("       LAUNCHCK.EXE said beforehand: %s, program [%s], exit code %lu",
-             prediction.outcome.c_str(), Printable(prediction.program).c_str(),
-             static_cast<unsigned long>(prediction.exitCode));
+             seen.prediction.outcome.c_str(), Printable(seen.prediction.program).c_str(),
+             seen.prediction.exitCode);
     }
+    const BoxSeen &box = seen.box;
     if (box.boxes) {
         Note("       box \"%s\" [%s], %s icon (%s), %d button(s)%s", Printable(box.caption).c_str(),
              Printable(box.text).c_str(),
@@ -530,6 +579,32 @@ Outcome RunScenario(const Scenario &row, const std::wstring &picture) {
     } else {
         Note("       no box");
     }
+}
+
+// One row: expanded once, then arranged, run, checked and reported.
+Outcome RunScenario(const Scenario &row, const std::wstring &picture) {
+    Case c = Expanded(row);
+    Verdict verdict;
+    if (!RegisterAsTheRowSays(c, &verdict)) {
+        return Interrupted;
+    }
+    Arrange(c, &verdict);
+    Seen seen = Run(c, picture);
+    Unarrange(c);
+    if (Stopping() || seen.end.kind == LaunchEnd::Stopped) {
+        // Cut short: its outcome is unknown, neither passed nor failed.
+        Say("stop %s: interrupted", c.name.c_str());
+        return Interrupted;
+    }
+    if (RefusedByWindows(seen.end)) {
+        Say("FAIL %s: Windows refuses to start LAUNCH.EXE: %s", c.name.c_str(),
+            ErrorText(seen.end.error).c_str());
+        return Refused;
+    }
+    CheckLaunch(c, seen, &verdict);
+    CheckBox(c, seen.box, &verdict);
+    CheckPrediction(c, seen, &verdict);
+    Report(c, seen, verdict);
     return verdict.detail.empty() ? Passed : Failed;
 }
 
