@@ -65,6 +65,11 @@ std::string ErrorText(unsigned long error) {
             c = L' ';
         }
     }
+    // Left unfilled, an insert would read as itself: "%1 is not a valid Win32 application" is
+    // said of the file the call was given.
+    for (size_t at; (at = message.find(L"%1")) != std::wstring::npos;) {
+        message.replace(at, 2, L"the file");
+    }
     std::string out = "error " + std::to_string(error);
     if (!message.empty()) {
         out += " (" + Utf8(message) + ")";
