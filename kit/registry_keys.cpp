@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace kit::registry {
@@ -222,16 +223,15 @@ LONG ClassOf(HKEY key, std::wstring *keyClass) {
 }
 
 bool IsLink(HKEY key, std::wstring *target) {
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, LinkValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        type != REG_LINK) {
+    DWORD type = 0;
+    std::vector<BYTE> bytes;
+    if (ReadValue(key, LinkValue, &type, &bytes) != ERROR_SUCCESS || type != REG_LINK) {
         return false;
     }
-    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-    DWORD got = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (target && RegQueryValueExW(key, LinkValue, nullptr, &type,
-                                   reinterpret_cast<BYTE *>(text.data()), &got) == ERROR_SUCCESS) {
-        text.resize(std::min<size_t>(got / sizeof(wchar_t), text.size()));
+    if (target) {
+        // The target's UTF-16 units, up to a NUL if it has one.
+        std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
         *target = text.c_str();
     }
     return true;

@@ -52,8 +52,6 @@ std::string Shown(const View &view, const std::wstring &path);
 std::string ShownValue(const View &view, const std::wstring &path, const std::wstring &name);
 std::wstring Child(const std::wstring &path, const std::wstring &name);
 
-// Enables privileges of the kit's token while it lives and puts their state back after, so that
-// LAUNCH.EXE, started between two calls, inherits the token as it was.
 // Privileges enabled on this thread's own token for as long as the object lives. The process
 // token is left alone: a privilege enabled there is on for every thread of the kit and for every
 // program it starts meanwhile ("AdjustTokenPrivileges function", "Access Tokens"). The thread
