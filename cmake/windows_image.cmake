@@ -143,7 +143,7 @@ set(WINE_RUNS wine.kit:kit:C.UTF-8 wine.kit.cp932:kit:ja_JP.UTF-8 wine.killed:ki
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     list(APPEND WINE_RUNS wine.foreign-temp:foreign-temp:C.UTF-8 wine.held:held:C.UTF-8
         wine.stopped:stopped:C.UTF-8 wine.hidden-desktop:hidden:C.UTF-8
-        wine.session-end:session-end:C.UTF-8)
+        wine.session-end:session-end:C.UTF-8 wine.inherited:inherited:C.UTF-8)
 endif()
 foreach(run ${WINE_RUNS})
     string(REPLACE ":" ";" run ${run})

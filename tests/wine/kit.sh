@@ -20,6 +20,8 @@
 #                                restores by itself
 #   kit.sh probed WORK KIT_DIR   without the prepared pieces, their scenarios are skipped
 #   kit.sh refused WORK KIT_DIR  what the kit refuses, and that it then changes nothing
+#   kit.sh inherited WORK KIT_DIR  a program the kit starts holds none of its files and none of
+#                                its privileges
 set -euo pipefail
 mode=$1 work=$(realpath -m "$2") kit=$(realpath "$3")
 shift 3
@@ -396,6 +398,29 @@ stopped)
     check "the run stops there" grep -q '^Windows refuses to start .* so no scenario can run: stopped' "$log"
     check "within a minute" test $(($(date +%s) - started)) -lt 60
     left_as_found "the stopped kit"
+    ;;
+inherited)
+    # world_tool.exe in LAUNCHCK.EXE's place writes down every handle it holds when the kit has
+    # started it, and every privilege on in its token. The kit meanwhile holds its report open
+    # in its folder, its root's files, and SeBackup, SeRestore and SeSecurity while it saves and
+    # restores the keys: none of it may reach the program.
+    populate
+    before=$(dump)
+    cp "$kit/../world_tool.exe" "$folder/LAUNCHCK.EXE"
+    rm -f "$tools/inherited.txt"
+    export WORLD_TOOL_INHERITED='C:\kit-tools\inherited.txt'
+    run "$log" "${prepared[@]}" --only 'decision/main program'
+    show "$log"
+    check "the kit ends with exit code 1 (it ended with $status)" test "$status" = 1
+    check "the scenario fails for want of a prediction" grep -q 'wrote no prediction' "$log"
+    got=$(tr -d '\r' <"$tools/inherited.txt" 2>/dev/null || echo "(nothing written)")
+    sed 's/^/     /' <<<"$got"
+    check "the program said what it holds" grep -q '^handle ' <<<"$got"
+    check "it holds no file of the kit's folder or root" \
+        eval '[[ ${got,,} != *"\\kit\\"* && ${got,,} != *launch-kit-* ]]'
+    check "none of the kit's privileges is on in it" \
+        eval '! grep -qE "^privilege Se(Backup|Restore|Security)Privilege" <<<"$got"'
+    left_as_found "the kit"
     ;;
 *)
     echo "kit.sh: unknown mode $mode" >&2

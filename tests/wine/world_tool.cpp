@@ -18,6 +18,13 @@
 //       once that returns, the process is ended outright
 //   world_tool.exe dacl PATH
 //       prints the owner and DACL of a file or folder as SDDL, as GetNamedSecurityInfoW reads them
+//   world_tool.exe --launcher ...
+//       put in the kit's folder as LAUNCHCK.EXE, which the kit starts with --launcher first:
+//       writes what it got from the kit to the file that the variable WORLD_TOOL_INHERITED
+//       names, one line each: "handle 0x.. PATH" for every handle it holds at its start (PATH
+//       the file's, "(no file)", or "(its current directory)" for the handle every process holds
+//       on its own), and "privilege NAME" for every privilege enabled in its token; then ends
+//       with exit code 1, having made no prediction
 #include <windows.h>
 
 #include <aclapi.h>
@@ -173,6 +180,66 @@ int Dacl(const wchar_t *path) {
     return 0;
 }
 
+int Inherited() {
+    wchar_t out[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(L"WORLD_TOOL_INHERITED", out, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return 2;
+    }
+    std::string text;
+    char line[2200];
+    wchar_t current[1024];
+    DWORD currentLength = GetCurrentDirectoryW(1024, current);
+    std::wstring here(current, currentLength < 1024 ? currentLength : 0);
+    while (here.size() > 3 && here.back() == L'\\') {
+        here.pop_back();
+    }
+    // Handles are multiples of 4; the kit's own were in the low thousands when it started this.
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+        HANDLE handle = reinterpret_cast<HANDLE>(value);
+        DWORD flags = 0;
+        if (!GetHandleInformation(handle, &flags)) {
+            continue;
+        }
+        wchar_t path[1024];
+        DWORD size = GetFinalPathNameByHandleW(handle, path, 1024, FILE_NAME_NORMALIZED);
+        std::wstring named = size > 0 && size < 1024 ? path : L"(no file)";
+        if (named.rfind(L"\\\\?\\", 0) == 0 && lstrcmpiW(named.c_str() + 4, here.c_str()) == 0) {
+            named = L"(its current directory)";
+        }
+        std::snprintf(line, sizeof line, "handle 0x%lx %ls\n", static_cast<unsigned long>(value),
+                      named.c_str());
+        text += line;
+    }
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+        std::string buffer(size, '\0');
+        auto *privileges = reinterpret_cast<TOKEN_PRIVILEGES *>(buffer.data());
+        if (size && GetTokenInformation(token, TokenPrivileges, privileges, size, &size)) {
+            for (DWORD i = 0; i < privileges->PrivilegeCount; i++) {
+                LUID_AND_ATTRIBUTES &p = privileges->Privileges[i];
+                wchar_t name[128];
+                DWORD chars = 128;
+                if ((p.Attributes & SE_PRIVILEGE_ENABLED) &&
+                    LookupPrivilegeNameW(nullptr, &p.Luid, name, &chars)) {
+                    std::snprintf(line, sizeof line, "privilege %ls\n", name);
+                    text += line;
+                }
+            }
+        }
+        CloseHandle(token);
+    }
+    FILE *file = _wfopen(out, L"wbN");
+    if (!file) {
+        return 2;
+    }
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    return 1;
+}
+
 } // namespace
 
 int main() {
@@ -192,6 +259,9 @@ int main() {
     }
     if (arguments && count == 3 && std::wstring(arguments[1]) == L"dacl") {
         return Dacl(arguments[2]);
+    }
+    if (arguments && count >= 2 && std::wstring(arguments[1]) == L"--launcher") {
+        return Inherited();
     }
     std::printf("usage: world_tool.exe as-cmd|hidden-desktop PROGRAM [ARGUMENTS...] | hold FILE "
                 "RELEASE | end-session CLASS | dacl PATH\n");
