@@ -58,11 +58,14 @@ std::optional<std::string> ReadWholeFile(const std::wstring &path, DWORD *error,
     return ReadFilePart(path, 0, static_cast<std::size_t>(size), error);
 }
 
-DWORD WriteWholeFile(const std::wstring &path, std::string_view bytes,
-                     SECURITY_ATTRIBUTES *security) {
+namespace {
+
+// The file made with disposition (CREATE_ALWAYS, CREATE_NEW) and written whole.
+DWORD Write(const std::wstring &path, std::string_view bytes, SECURITY_ATTRIBUTES *security,
+            DWORD disposition) {
     DWORD error = ERROR_SUCCESS;
     {
-        UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, security, CREATE_ALWAYS,
+        UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, security, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!Valid(file)) {
             return GetLastError();
@@ -88,10 +91,21 @@ DWORD WriteWholeFile(const std::wstring &path, std::string_view bytes,
     return error;
 }
 
+} // namespace
+
+DWORD WriteWholeFile(const std::wstring &path, std::string_view bytes,
+                     SECURITY_ATTRIBUTES *security) {
+    return Write(path, bytes, security, CREATE_ALWAYS);
+}
+
 DWORD ReplaceWholeFile(const std::wstring &path, std::string_view bytes,
                        SECURITY_ATTRIBUTES *security) {
+    // The temporary file is made new: CreateFileW ignores the security it is given when it opens
+    // a file that exists ("CreateFileW function"), so one found there (a killed run's, or one
+    // somebody else put there) would keep its own, which the move would then give to path.
     std::wstring temporary = path + L".new";
-    DWORD error = WriteWholeFile(temporary, bytes, security);
+    DeleteFileW(temporary.c_str());
+    DWORD error = Write(temporary, bytes, security, CREATE_NEW);
     if (error != ERROR_SUCCESS) {
         return error;
     }

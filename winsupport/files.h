@@ -26,8 +26,9 @@ std::optional<std::string> ReadWholeFile(const std::wstring &path, DWORD *error 
 // failed; a file left part written is removed.
 DWORD WriteWholeFile(const std::wstring &path, std::string_view bytes,
                      SECURITY_ATTRIBUTES *security = nullptr);
-// The same, written as path + ".new" and then moved over path in one step, so that whoever reads
-// path, or a run killed meanwhile, finds the old file whole or the new one whole, never a part.
+// The same, written as path + ".new" (made new, never one found there) and then moved over path
+// in one step, so that whoever reads path, or a run killed meanwhile, finds the old file whole or
+// the new one whole, never a part.
 DWORD ReplaceWholeFile(const std::wstring &path, std::string_view bytes,
                        SECURITY_ATTRIBUTES *security = nullptr);
 
