@@ -98,7 +98,7 @@ target_include_directories(demo PRIVATE kit)
 target_compile_definitions(kit PRIVATE KIT_VERSION="${KIT_VERSION}")
 # A scenario that leaves out its trailing fields has them zero: any code page, nothing beside.
 target_compile_options(kit_parts PRIVATE -Wno-missing-field-initializers)
-target_link_libraries(kit PRIVATE kit_parts)
+target_link_libraries(kit PRIVATE kit_parts shell32 ole32)
 target_link_libraries(demo PRIVATE kit_parts)
 foreach(helper winsupport kit_parts standin kit demo world_tool registry_fixture)
     set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -8,8 +8,8 @@
 // "N passed, N failed, N skipped", writes kit-report.txt beside itself, and exits 0 only when
 // nothing failed. The product's registry keys are saved first and restored at the end, also on
 // Ctrl+C, Ctrl+Break, a closing console, logoff or shutdown, a crash or std::terminate; a run
-// killed outright leaves them saved beside the kit for --restore. Exit codes: 0 nothing failed,
-// 1 a scenario failed, 2 refused, 3 interrupted.
+// killed outright leaves them saved in %ProgramData%\LaunchKit for --restore. Exit codes: 0
+// nothing failed, 1 a scenario failed, 2 refused, 3 interrupted.
 #include "kit.h"
 
 #include "launch.h"
@@ -17,6 +17,8 @@
 #include "machine_facts.h"
 #include "registry.h"
 #include "console.h"
+
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +52,8 @@ const char Usage[] =
     "  --test-crash-after N crash on purpose after N scenarios (to test the kit itself)\n"
     "  --test-terminate-after N  end through std::terminate after N scenarios (the same)\n";
 
-std::wstring BackupPath, LeftoversPath;
+// The kit's state: the saved keys and the list of what it made, in a folder of the machine's.
+std::wstring StateFolder, BackupPath, LeftoversPath;
 // The class of the kit's hidden window, which logoff and shutdown reach.
 const wchar_t SessionWindowClass[] = L"LaunchKitSession";
 std::string SavedKeys; // what SaveProduct wrote to BackupPath: the run restores from this copy
@@ -64,6 +67,48 @@ HANDLE CleanUpDone;      // set when it is
 
 std::wstring BesideKit(const wchar_t *name) {
     return TheWorld.kitFolder + L"\\" + name;
+}
+
+// The kit keeps its state in one folder for the whole machine, as the product's keys are the
+// machine's: keys that a run killed from one copy of the kit left saved are restored, or waited
+// for, by any other copy. The folder is %ProgramData%\LaunchKit, its place read as a known folder
+// of the machine's, not from the environment, which the user's own programs may set. The kit
+// makes it with the locked security; one found there must be one only administrators may change.
+// "" when it is ready, else why not, in one line.
+std::string UseStateFolder() {
+    PWSTR data = nullptr;
+    HRESULT found = SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &data);
+    std::wstring programData = SUCCEEDED(found) && data ? data : L"";
+    CoTaskMemFree(data);
+    if (programData.empty()) {
+        return "the folder for programs' data (FOLDERID_ProgramData) cannot be found";
+    }
+    StateFolder = programData + L"\\LaunchKit";
+    BackupPath = StateFolder + L"\\kit-registry-backup.txt";
+    LeftoversPath = StateFolder + L"\\kit-leftovers.txt";
+    DWORD attributes = GetFileAttributesW(StateFolder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (!MakeLockedFolder(StateFolder)) {
+            return "cannot make " + Utf8(StateFolder) + ": " + ErrorText(GetLastError());
+        }
+        return "";
+    }
+    std::string why;
+    bool unknown = false;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        why = "it is not a plain folder";
+    } else {
+        why = OthersMayWrite(StateFolder, &unknown);
+    }
+    if (!why.empty()) {
+        std::string path = Utf8(StateFolder);
+        StateFolder.clear(); // not the kit's to remove
+        return path + ": " + why +
+               ", and the kit keeps its state only where administrators alone may write; nothing "
+               "was changed. See what it holds and who made it, and once nothing in it is "
+               "needed, remove it";
+    }
+    return "";
 }
 
 // Puts the product's keys back as they were saved, once; after that no scenario changes them.
@@ -110,6 +155,7 @@ bool CleanUp() {
         Say("Once nothing holds them, kit.exe --restore removes them (listed in %s).",
             Utf8(LeftoversPath).c_str());
     }
+    RemoveDirectoryW(StateFolder.c_str()); // once it is empty
     SetEvent(CleanUpDone);
     return restored;
 }
@@ -293,7 +339,7 @@ int RestoreLeftBehind() {
     if (unknown) {
         Tell("The folder %s keeps no file security of its own, so who wrote the kit's files "
              "there cannot be told; each of their lines is checked.",
-             Utf8(TheWorld.kitFolder).c_str());
+             Utf8(StateFolder).c_str());
     }
     std::vector<std::string> left;
     RemoveLeftovers(leftovers, LeftoversPath, &left);
@@ -440,40 +486,11 @@ int RunAndCleanUp(const Options &o, const std::wstring &screenshot) {
     return !restored || tally.failed ? 1 : 0;
 }
 
-} // namespace
-
-int Main(int argc, char **argv, wchar_t **wargv) {
-    InitializeCriticalSection(&RegistryChanges);
-    // No loader or critical-error box stays on the screen for a program that cannot start:
-    // the kit reports it instead. The launcher and the stand-ins inherit the mode.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    std::wstring self(32768, L'\0');
-    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    TheWorld.kitFolder = self.substr(0, self.find_last_of(L'\\'));
-    BackupPath = BesideKit(L"kit-registry-backup.txt");
-    LeftoversPath = BesideKit(L"kit-leftovers.txt");
-
-    Options o;
-    std::string refusal;
-    if (!ReadOptions(argc, argv, wargv, &o, &refusal)) {
-        return Refuse(refusal);
-    }
-    if (o.help) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
-    if (o.dump) {
-        return DumpRegistry();
-    }
-    if (!RunsAsAdministrator()) {
-        return Refuse("needs administrator rights: run it from an elevated command prompt "
-                      "(Run as administrator)");
-    }
-    TheWorld.elevated = true; // as an administrator with the group in force
-    if (o.restore) {
-        return RestoreLeftBehind();
-    }
-    if (!(refusal = RefusalBeforeChanges(o)).empty()) {
+// A whole run: what could refuse it checked first, then the report opened, the keys saved, the
+// run set up, the scenarios and the clean-up.
+int Run(const Options &o) {
+    std::string refusal = RefusalBeforeChanges(o);
+    if (!refusal.empty()) {
         return Refuse(refusal);
     }
     std::wstring reportPath = BesideKit(L"kit-report.txt");
@@ -494,6 +511,43 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     int exitCode = RunAndCleanUp(o, screenshot);
     CloseReport();
     Tell("Report: %s", Utf8(reportPath).c_str());
+    return exitCode;
+}
+
+} // namespace
+
+int Main(int argc, char **argv, wchar_t **wargv) {
+    InitializeCriticalSection(&RegistryChanges);
+    // No loader or critical-error box stays on the screen for a program that cannot start:
+    // the kit reports it instead. The launcher and the stand-ins inherit the mode.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    std::wstring self(32768, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    TheWorld.kitFolder = self.substr(0, self.find_last_of(L'\\'));
+
+    Options o;
+    std::string refusal;
+    if (!ReadOptions(argc, argv, wargv, &o, &refusal)) {
+        return Refuse(refusal);
+    }
+    if (o.help) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (o.dump) {
+        return DumpRegistry();
+    }
+    if (!RunsAsAdministrator()) {
+        return Refuse("needs administrator rights: run it from an elevated command prompt "
+                      "(Run as administrator)");
+    }
+    TheWorld.elevated = true; // as an administrator with the group in force
+    if (!(refusal = UseStateFolder()).empty()) {
+        return Refuse(refusal);
+    }
+    int exitCode = o.restore ? RestoreLeftBehind() : Run(o);
+    // Once no run keeps anything in it, the state folder goes too.
+    RemoveDirectoryW(StateFolder.c_str());
     return exitCode;
 }
 

@@ -16,7 +16,7 @@ namespace kit {
 // placeholders (see scenarios.cpp). A part that could not be set up has its reason instead.
 // Paths that LAUNCH.EXE sees are ANSI bytes; the kit's own files are wide paths.
 struct World {
-    std::wstring kitFolder;     // where kit.exe lies: its report, backup and stand-in
+    std::wstring kitFolder;     // where kit.exe lies: its report, picture and parts
     std::string root;           // a folder of its own that the ANSI launcher can reach: %R
     std::string rootWhy;        // why it is not under %TEMP%, or ""
     std::wstring launcher;      // the LAUNCH.EXE tested, as given

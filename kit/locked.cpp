@@ -30,10 +30,11 @@ bool IsAdministratorsOrSystem(PSID sid) {
            IsWellKnownSid(sid, WinLocalSystemSid);
 }
 
-// The rights that change a file or what may be done with it.
+// The rights that change a file or a folder or what may be done with it (in a folder,
+// FILE_WRITE_DATA makes files, FILE_APPEND_DATA folders, FILE_DELETE_CHILD removes what it holds).
 constexpr ACCESS_MASK Changes = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
-                                FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER |
-                                GENERIC_WRITE | GENERIC_ALL;
+                                FILE_WRITE_ATTRIBUTES | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
 struct FileSecurity {
     DWORD error = 0;
@@ -52,9 +53,15 @@ FileSecurity SecurityOf(const std::wstring &path) {
     return security;
 }
 
-// Whether a file made beside path with Administrators as its owner keeps that owner.
+// Whether a file made in path (a folder) or beside it with Administrators as its owner keeps
+// that owner.
 bool KeepsOwner(const std::wstring &path) {
-    std::wstring probe = path.substr(0, path.find_last_of(L'\\') + 1) + L"kit-owner-probe.tmp";
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    std::wstring probe =
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+             ? path + L"\\"
+             : path.substr(0, path.find_last_of(L'\\') + 1)) +
+        L"kit-owner-probe.tmp";
     if (WriteLockedFile(probe, "") != ERROR_SUCCESS) {
         return true; // cannot tell: judge the file as it is
     }

@@ -28,8 +28,9 @@ bool MakeLockedFolder(const std::wstring &path);
 DWORD WriteLockedFile(const std::wstring &path, std::string_view bytes);
 DWORD ReplaceLockedFile(const std::wstring &path, std::string_view bytes);
 
-// "" when only Administrators and SYSTEM could have written the file at path: it is owned by one
-// of them and no entry of its DACL lets anyone else write it, delete it or change its security.
+// "" when only Administrators and SYSTEM could have written the file at path, or into the folder
+// at path: it is owned by one of them and no entry of its DACL lets anyone else write it, make or
+// delete something in it, delete it or change its security.
 // Otherwise why not, in one line. Where the file system keeps no security of its own (the owner
 // it is given does not come back: FAT, and Wine 8, which answers from Unix permissions), it cannot
 // be told: *unknown is then set and "" returned.

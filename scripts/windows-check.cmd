@@ -94,9 +94,9 @@ if "%kitexit%"=="0" (
 ) else (
     call :failed "the test kit (exit code %kitexit%; see kit-report.txt)"
 )
-if exist "%work%\kit\kit-registry-backup.txt" call :failed "the test kit left its registry backup: run launch-check\kit\kit.exe --restore"
-if exist "%work%\kit\kit-leftovers.txt" call :failed "the test kit left files: run launch-check\kit\kit.exe --restore"
-if not exist "%work%\kit\kit-registry-backup.txt" if not exist "%work%\kit\kit-leftovers.txt" rd /s /q "%work%\kit"
+if exist "%ProgramData%\LaunchKit\kit-registry-backup.txt" call :failed "the test kit left its registry backup: run launch-check\kit\kit.exe --restore"
+if exist "%ProgramData%\LaunchKit\kit-leftovers.txt" call :failed "the test kit left files: run launch-check\kit\kit.exe --restore"
+if not exist "%ProgramData%\LaunchKit\kit-registry-backup.txt" if not exist "%ProgramData%\LaunchKit\kit-leftovers.txt" rd /s /q "%work%\kit"
 :kit_done
 
 rem 3. LAUNCHCK in the situations it is for.

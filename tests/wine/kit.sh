@@ -96,7 +96,7 @@ trap forget_product EXIT
 # Nothing of the kit's is left: no saved copy, no leftovers list, no root folder, nothing on the
 # drives or the share.
 nothing_left() {
-    [[ ! -e $folder/kit-registry-backup.txt && ! -e $folder/kit-leftovers.txt ]] &&
+    [[ ! -e $state ]] &&
         [[ -z $(find "$WINEPREFIX/drive_c" -maxdepth 6 -name 'launch-kit-*' -print -quit) ]] &&
         [[ -z $(find "$work/drive_d" "$work/drive_e" "$work/unc_share" -mindepth 1 -print -quit) ]]
 }
@@ -180,11 +180,21 @@ killed)
     signal_midway KILL
     wait || true
     check "it was killed before its end" eval '! grep -q " passed, " "$log"'
-    check "the killed run left its saved copy" test -f "$folder/kit-registry-backup.txt"
-    locked "the killed run" 'C:\kit\kit-registry-backup.txt' 'C:\kit\kit-leftovers.txt'
+    check "the killed run left its saved copy" test -f "$state/kit-registry-backup.txt"
+    locked "the killed run" 'C:\ProgramData\LaunchKit' 'C:\ProgramData\LaunchKit\kit-registry-backup.txt' \
+        'C:\ProgramData\LaunchKit\kit-leftovers.txt'
     run "$work/kit-refused-restore.log" "${prepared[@]}"
     check "a new run refuses (exit 2) and asks for --restore" \
         eval "test $status = 2 && grep -q -- '--restore first' '$work/kit-refused-restore.log'"
+    # The saved keys are the machine's: another copy of the kit, elsewhere, waits for them too.
+    rm -rf "$WINEPREFIX/drive_c/kit2"
+    cp -r "$folder" "$WINEPREFIX/drive_c/kit2"
+    status=0
+    (cd "$WINEPREFIX/drive_c/kit2" && wine 'C:\kit2\kit.exe' "${prepared[@]}") </dev/null \
+        >"$work/kit-other-copy.log" 2>&1 || status=$?
+    rm -rf "$WINEPREFIX/drive_c/kit2"
+    check "another copy of the kit refuses too (exit 2) and asks for --restore" \
+        eval "test $status = 2 && grep -q -- '--restore first' '$work/kit-other-copy.log'"
     run "$work/kit-restore.log" --restore
     show "$work/kit-restore.log"
     check "--restore ends with exit code 0 (it ended with $status)" test "$status" = 0
@@ -280,14 +290,30 @@ refused)
             '[[ $status == 2 && $(wc -l <<<"$out") == 1 && $out == *"$line"* && "$before" == "$(dump)" ]] &&
              [[ -f $victim/sub/file.txt && -f $own_root/file.txt ]]'
     }
-    printf 'tree %s\ntree C:\\victim\n' "$(winepath -w "$own_root")" >"$folder/kit-leftovers.txt"
-    restore_refused 'a list naming C:\victim' 'line 2 of C:\kit\kit-leftovers.txt names tree C:\victim, which is not of the kit'"'"'s making'
-    printf 'tree %s\n' "$(winepath -w "$own_root")" >"$folder/kit-leftovers.txt"
-    { kit --dump-registry | tr -d '\r'; echo "key 32 $(utf16_hex 'Microsoft\Windows')"; } >"$folder/kit-registry-backup.txt"
+    mkdir -p "$state"
+    printf 'tree %s\ntree C:\\victim\n' "$(winepath -w "$own_root")" >"$state/kit-leftovers.txt"
+    restore_refused 'a list naming C:\victim' 'line 2 of C:\ProgramData\LaunchKit\kit-leftovers.txt names tree C:\victim, which is not of the kit'"'"'s making'
+    printf 'tree %s\n' "$(winepath -w "$own_root")" >"$state/kit-leftovers.txt"
+    { kit --dump-registry | tr -d '\r'; echo "key 32 $(utf16_hex 'Microsoft\Windows')"; } >"$state/kit-registry-backup.txt"
     restore_refused 'a saved copy naming HKLM\SOFTWARE\Microsoft\Windows' \
         'names the key HKLM\SOFTWARE\Microsoft\Windows, which is not below HKLM\SOFTWARE\Talvox'
-    check "the refused files stay as they were" test -f "$folder/kit-registry-backup.txt" -a -f "$folder/kit-leftovers.txt"
-    rm -rf "$victim" "$own_root" "$folder/kit-leftovers.txt" "$folder/kit-registry-backup.txt"
+    check "the refused files stay as they were" test -f "$state/kit-registry-backup.txt" -a -f "$state/kit-leftovers.txt"
+    rm -rf "$state"
+    # The state folder is the machine's: one in its place that is a link, to a folder of
+    # somebody else's, is refused before anything is written there or removed.
+    ln -s "$victim" "$state"
+    state_refused() { # state_refused WHAT ARGS...: exit 2, that line, nothing written or removed
+        local status=0 out
+        out=$(kit "${@:2}" 2>/dev/null | tr -d '\r') || status=$?
+        echo "     $out"
+        check "$1: exit 2, one line, nothing changed" eval \
+            '[[ $status == 2 && $(wc -l <<<"$out") == 1 && $out == *"LaunchKit: it is not a plain folder"* &&
+                "$before" == "$(dump)" && -L $state && $(ls "$victim") == sub && -f $victim/sub/file.txt ]]'
+    }
+    state_refused "a run with a state folder that is a link" "${prepared[@]}"
+    state_refused "--restore with a state folder that is a link" --restore
+    rm -f "$state"
+    rm -rf "$victim" "$own_root"
     ;;
 foreign-temp)
     # A profile folder whose name the ANSI code page cannot hold: %TEMP% is out of the launcher's
@@ -342,13 +368,13 @@ held)
         grep -q holding "$work/holder.log" && break
         sleep 0.2
     done
-    locked "the run" "$(winepath -w "$root")" 'C:\kit\kit-leftovers.txt'
+    locked "the run" "$(winepath -w "$root")" 'C:\ProgramData\LaunchKit\kit-leftovers.txt'
     status=0
     wait $runner || status=$?
     show "$log"
     check "the kit ends with exit code 0 (it ended with $status)" test "$status" = 0
     check "it names the file left on the machine" grep -q '^LEFT ON THE MACHINE: .*held.txt' "$log"
-    check "it keeps its list of leftovers" test -f "$folder/kit-leftovers.txt"
+    check "it keeps its list of leftovers" test -f "$state/kit-leftovers.txt"
     check "the kit removed nothing through the link" test "$outside_before" = "$(outside_files)"
     touch "$WINEPREFIX/drive_c/kit-tools/release"
     wait $holder || true

@@ -8,6 +8,10 @@ source "$work/env"
 folder=$WINEPREFIX/drive_c/kit
 rm -rf "$folder"
 cp -r "$kit" "$folder"
+# The kit's state, kept for the whole machine: the saved keys and the list of what it made. A run
+# starts without any, as on a machine the kit never ran on.
+state=$WINEPREFIX/drive_c/ProgramData/LaunchKit
+rm -rf "$state"
 tools=$WINEPREFIX/drive_c/kit-tools
 mkdir -p "$tools"
 # shellcheck source=tests/lib/check.sh

@@ -80,7 +80,7 @@ has() { # has SNAPSHOT-FILE TEXT: the listing has this exact text
     grep -qF -- "$2" "$snapshots/$1"
 }
 nothing_left() {
-    [[ ! -e $folder/kit-registry-backup.txt && ! -e $folder/kit-leftovers.txt ]]
+    [[ ! -e $state ]]
 }
 
 # The fixture's keys are there, as they must be for the comparison to mean anything.
