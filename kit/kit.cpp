@@ -486,6 +486,23 @@ int RunAndCleanUp(const Options &o, const std::wstring &screenshot) {
     return !restored || tally.failed ? 1 : 0;
 }
 
+// One run of the kit at a time on the machine, --restore included, as the product's keys and the
+// kit's state are the machine's: "" when no other holds the kit's mutex, which this process then
+// holds until it ends, however it ends. Else why not, in one line.
+std::string OnlyRunOnMachine() {
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Global\\LaunchKitRun");
+    DWORD error = GetLastError();
+    if (!mutex) {
+        return "cannot tell whether another run of the kit is going on this machine: " +
+               ErrorText(error);
+    }
+    if (error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return "another run of the kit is going on this machine: let it end first";
+    }
+    return "";
+}
+
 // A whole run: what could refuse it checked first, then the report opened, the keys saved, the
 // run set up, the scenarios and the clean-up.
 int Run(const Options &o) {
@@ -542,7 +559,7 @@ int Main(int argc, char **argv, wchar_t **wargv) {
                       "(Run as administrator)");
     }
     TheWorld.elevated = true; // as an administrator with the group in force
-    if (!(refusal = UseStateFolder()).empty()) {
+    if (!(refusal = OnlyRunOnMachine()).empty() || !(refusal = UseStateFolder()).empty()) {
         return Refuse(refusal);
     }
     int exitCode = o.restore ? RestoreLeftBehind() : Run(o);

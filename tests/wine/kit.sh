@@ -58,8 +58,11 @@ start_midway() {
 # the process that runs kit.exe: Wine names it by its command line; a 32-bit one, under qemu, is
 # the qemu process that runs Wine's loader.
 signal_midway() {
-    local pid
     start_midway
+    signal_running "$1"
+}
+signal_running() {
+    local pid
     pid=$(pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true)
     [[ -z $pid ]] || kill -"$1" $pid
 }
@@ -226,7 +229,22 @@ interrupted)
     # Ctrl+C: Wine turns a SIGINT to the kit's process into CTRL_C_EVENT for its console handler.
     populate
     before=$(dump)
-    signal_midway INT
+    start_midway
+    # Meanwhile another run, and --restore, are refused: the keys are the running kit's to
+    # restore. Started from C:\kit2, so that the signal below reaches the first run alone.
+    rm -rf "$WINEPREFIX/drive_c/kit2"
+    cp -r "$folder" "$WINEPREFIX/drive_c/kit2"
+    for args in "${prepared[*]}" --restore; do
+        status=0
+        # shellcheck disable=SC2086
+        out=$(cd "$WINEPREFIX/drive_c/kit2" && wine 'C:\kit2\kit.exe' $args </dev/null 2>/dev/null |
+            tr -d '\r') || status=$?
+        echo "     $out"
+        check "kit.exe $args while a run is going: refused (exit 2, it ended with $status)" eval \
+            '[[ $status == 2 && $out == *"another run of the kit is going on this machine"* ]]'
+    done
+    rm -rf "$WINEPREFIX/drive_c/kit2"
+    signal_running INT
     status=0
     wait $! || status=$?
     show "$log" | grep -v '^ok  ' || true
