@@ -69,6 +69,18 @@ std::wstring BesideKit(const wchar_t *name) {
     return TheWorld.kitFolder + L"\\" + name;
 }
 
+// An earlier kit kept its state (the same two files) beside kit.exe. A run of it that was killed
+// is still to be restored: --restore takes those files, with the same checks, once the machine's
+// state folder holds none.
+bool StateLeftBesideKit() {
+    for (const wchar_t *name : {L"kit-registry-backup.txt", L"kit-leftovers.txt"}) {
+        if (GetFileAttributesW(BesideKit(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The kit keeps its state in one folder for the whole machine, as the product's keys are the
 // machine's: keys that a run killed from one copy of the kit left saved are restored, or waited
 // for, by any other copy. The folder is %ProgramData%\LaunchKit, its place read as a known folder
@@ -339,7 +351,7 @@ int RestoreLeftBehind() {
     if (unknown) {
         Tell("The folder %s keeps no file security of its own, so who wrote the kit's files "
              "there cannot be told; each of their lines is checked.",
-             Utf8(StateFolder).c_str());
+             Utf8(BackupPath.substr(0, BackupPath.find_last_of(L'\\'))).c_str());
     }
     std::vector<std::string> left;
     RemoveLeftovers(leftovers, LeftoversPath, &left);
@@ -369,6 +381,11 @@ int RestoreLeftBehind() {
 // killed run, a LAUNCH.EXE that is no GUI program, a part of the kit missing, keys that cannot
 // be restored exactly.
 std::string RefusalBeforeChanges(const Options &o) {
+    if (StateLeftBesideKit()) {
+        return "a run of an earlier kit that was killed left its state beside kit.exe (" +
+               Utf8(BesideKit(L"kit-registry-backup.txt")) + ", " +
+               Utf8(BesideKit(L"kit-leftovers.txt")) + "): run kit.exe --restore first";
+    }
     if (GetFileAttributesW(BackupPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return "a run that was killed left the product's registry keys saved in " +
                Utf8(BackupPath) + ": run kit.exe --restore first";
@@ -486,6 +503,17 @@ int RunAndCleanUp(const Options &o, const std::wstring &screenshot) {
     return !restored || tally.failed ? 1 : 0;
 }
 
+// --restore: the machine's state, or when it has none, an earlier kit's beside kit.exe.
+int Restore() {
+    bool machineState = GetFileAttributesW(BackupPath.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                        GetFileAttributesW(LeftoversPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!machineState && StateLeftBesideKit()) {
+        BackupPath = BesideKit(L"kit-registry-backup.txt");
+        LeftoversPath = BesideKit(L"kit-leftovers.txt");
+    }
+    return RestoreLeftBehind();
+}
+
 // One run of the kit at a time on the machine, --restore included, as the product's keys and the
 // kit's state are the machine's: "" when no other holds the kit's mutex, which this process then
 // holds until it ends, however it ends. Else why not, in one line.
@@ -562,7 +590,7 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     if (!(refusal = OnlyRunOnMachine()).empty() || !(refusal = UseStateFolder()).empty()) {
         return Refuse(refusal);
     }
-    int exitCode = o.restore ? RestoreLeftBehind() : Run(o);
+    int exitCode = o.restore ? Restore() : Run(o);
     // Once no run keeps anything in it, the state folder goes too.
     RemoveDirectoryW(StateFolder.c_str());
     return exitCode;

@@ -53,20 +53,21 @@ FileSecurity SecurityOf(const std::wstring &path) {
     return security;
 }
 
-// Whether a file made in path (a folder) or beside it with Administrators as its owner keeps
-// that owner.
+// Whether a folder made beside path with Administrators as its owner keeps that owner. The probe
+// is a folder of a new name, never one found there: CreateDirectoryW fails on a name that exists,
+// where CreateFileW would open a file somebody put there and keep its owner ("CreateFileW
+// function"), and so could be made to say "no owners kept" of a file system that keeps them.
+// Nothing is made inside the folder or file being judged.
 bool KeepsOwner(const std::wstring &path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    std::wstring probe =
-        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
-             ? path + L"\\"
-             : path.substr(0, path.find_last_of(L'\\') + 1)) +
-        L"kit-owner-probe.tmp";
-    if (WriteLockedFile(probe, "") != ERROR_SUCCESS) {
+    static LONG counter;
+    std::wstring probe = path.substr(0, path.find_last_of(L'\\') + 1) + L"kit-owner-probe-" +
+                         std::to_wstring(GetCurrentProcessId()) + L"-" +
+                         std::to_wstring(InterlockedIncrement(&counter));
+    if (!MakeLockedFolder(probe)) {
         return true; // cannot tell: judge the file as it is
     }
     FileSecurity security = SecurityOf(probe);
-    DeleteFileW(probe.c_str());
+    RemoveDirectoryW(probe.c_str());
     return security.error != ERROR_SUCCESS || IsAdministratorsOrSystem(security.owner);
 }
 
@@ -75,12 +76,6 @@ bool KeepsOwner(const std::wstring &path) {
 bool MakeLockedFolder(const std::wstring &path) {
     Security locked(LockedFolder);
     return locked.descriptor && CreateDirectoryW(path.c_str(), &locked.attributes);
-}
-
-DWORD WriteLockedFile(const std::wstring &path, std::string_view bytes) {
-    Security locked(LockedFile);
-    return locked.descriptor ? WriteWholeFile(path, bytes, &locked.attributes)
-                             : ERROR_INVALID_SECURITY_DESCR;
 }
 
 DWORD ReplaceLockedFile(const std::wstring &path, std::string_view bytes) {

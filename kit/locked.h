@@ -22,10 +22,8 @@ inline constexpr wchar_t LockedFile[] = L"O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;0x1
 // attributes takes its parent's inheritable entries ("CreateDirectoryW function"), and in %TEMP%
 // those let every program of the user write.
 bool MakeLockedFolder(const std::wstring &path);
-// The whole file at path with LockedFile's security, made anew (WriteWholeFile) or put in place
-// of the old one in one step (ReplaceWholeFile). ERROR_SUCCESS or the error of the call that
-// failed.
-DWORD WriteLockedFile(const std::wstring &path, std::string_view bytes);
+// The whole file at path with LockedFile's security, put in place of the old one in one step
+// (ReplaceWholeFile). ERROR_SUCCESS or the error of the call that failed.
 DWORD ReplaceLockedFile(const std::wstring &path, std::string_view bytes);
 
 // "" when only Administrators and SYSTEM could have written the file at path, or into the folder

@@ -21,8 +21,9 @@ std::optional<std::string> ReadFilePart(const std::wstring &path, std::uint64_t 
 std::optional<std::string> ReadWholeFile(const std::wstring &path, DWORD *error = nullptr,
                                          std::uint64_t limit = 0x40000000);
 
-// The file at path made anew (CREATE_ALWAYS) with security (nullptr: what its folder passes on),
-// holding exactly bytes, flushed to the disk. ERROR_SUCCESS, or the error of the call that
+// The file at path made (CREATE_ALWAYS) with security (nullptr: what its folder passes on), or
+// an existing one overwritten, which keeps its own security; holding exactly bytes, flushed to
+// the disk. ERROR_SUCCESS, or the error of the call that
 // failed; a file left part written is removed.
 DWORD WriteWholeFile(const std::wstring &path, std::string_view bytes,
                      SECURITY_ATTRIBUTES *security = nullptr);

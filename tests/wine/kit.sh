@@ -99,7 +99,7 @@ trap forget_product EXIT
 # Nothing of the kit's is left: no saved copy, no leftovers list, no root folder, nothing on the
 # drives or the share.
 nothing_left() {
-    [[ ! -e $state ]] &&
+    [[ ! -e $state && ! -e $folder/kit-registry-backup.txt && ! -e $folder/kit-leftovers.txt ]] &&
         [[ -z $(find "$WINEPREFIX/drive_c" -maxdepth 6 -name 'launch-kit-*' -print -quit) ]] &&
         [[ -z $(find "$work/drive_d" "$work/drive_e" "$work/unc_share" -mindepth 1 -print -quit) ]]
 }
@@ -198,11 +198,20 @@ killed)
     rm -rf "$WINEPREFIX/drive_c/kit2"
     check "another copy of the kit refuses too (exit 2) and asks for --restore" \
         eval "test $status = 2 && grep -q -- '--restore first' '$work/kit-other-copy.log'"
+    # An earlier kit kept the same two files beside kit.exe; here a copy of the killed run's.
+    cp "$state"/kit-registry-backup.txt "$state"/kit-leftovers.txt "$folder/"
     run "$work/kit-restore.log" --restore
     show "$work/kit-restore.log"
     check "--restore ends with exit code 0 (it ended with $status)" test "$status" = 0
     check "--restore says that Wine keeps no file security, so it checked each line" \
         grep -q 'keeps no file security of its own' "$work/kit-restore.log"
+    check "it took the machine's state first" test ! -e "$state" -a -f "$folder/kit-registry-backup.txt"
+    run "$work/kit-refused-earlier.log" "${prepared[@]}"
+    check "an earlier kit's state beside kit.exe: a new run refuses (exit 2) and asks for --restore" \
+        eval "test $status = 2 && grep -q -- 'earlier kit .* --restore first' '$work/kit-refused-earlier.log'"
+    run "$work/kit-restore-earlier.log" --restore
+    show "$work/kit-restore-earlier.log"
+    check "--restore then takes the earlier kit's state (exit 0, it ended with $status)" test "$status" = 0
     left_as_found "--restore after the killed run"
     ;;
 session-end)
@@ -244,6 +253,8 @@ interrupted)
             '[[ $status == 2 && $out == *"another run of the kit is going on this machine"* ]]'
     done
     rm -rf "$WINEPREFIX/drive_c/kit2"
+    # Its scenarios take a minute or more; two refused starts, seconds.
+    check "the first run is still going" eval '! grep -q " passed, " "$log"'
     signal_running INT
     status=0
     wait $! || status=$?
