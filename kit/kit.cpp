@@ -12,6 +12,7 @@
 // nothing failed, 1 a scenario failed, 2 refused, 3 interrupted.
 #include "kit.h"
 
+#include "files.h"
 #include "launch.h"
 #include "locked.h"
 #include "machine_facts.h"
@@ -74,7 +75,7 @@ std::wstring BesideKit(const wchar_t *name) {
 // state folder holds none.
 bool StateLeftBesideKit() {
     for (const wchar_t *name : {L"kit-registry-backup.txt", L"kit-leftovers.txt"}) {
-        if (GetFileAttributesW(BesideKit(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (Exists(BesideKit(name))) {
             return true;
         }
     }
@@ -328,9 +329,7 @@ int RestoreLeftBehind() {
     bool unknown = false;
     for (const std::wstring &state : {LeftoversPath, BackupPath}) {
         bool cannotTell = false;
-        std::string why = GetFileAttributesW(state.c_str()) == INVALID_FILE_ATTRIBUTES
-                              ? ""
-                              : OthersMayWrite(state, &cannotTell);
+        std::string why = !Exists(state) ? "" : OthersMayWrite(state, &cannotTell);
         if (!why.empty()) {
             return Refuse(Utf8(state) + ": " + why +
                           ", and the kit uses only what administrators alone could have "
@@ -343,7 +342,7 @@ int RestoreLeftBehind() {
     if (!refusal.empty()) {
         return Refuse(refusal + "; nothing was changed");
     }
-    bool saved = GetFileAttributesW(BackupPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    bool saved = Exists(BackupPath);
     std::optional<std::string> keys;
     if (saved && !(keys = ReadSaved(BackupPath, &refusal))) {
         return Refuse(refusal + "; nothing was changed");
@@ -386,7 +385,7 @@ std::string RefusalBeforeChanges(const Options &o) {
                Utf8(BesideKit(L"kit-registry-backup.txt")) + ", " +
                Utf8(BesideKit(L"kit-leftovers.txt")) + "): run kit.exe --restore first";
     }
-    if (GetFileAttributesW(BackupPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (Exists(BackupPath)) {
         return "a run that was killed left the product's registry keys saved in " +
                Utf8(BackupPath) + ": run kit.exe --restore first";
     }
@@ -399,7 +398,7 @@ std::string RefusalBeforeChanges(const Options &o) {
     TheWorld.standin = BesideKit(L"standin.exe");
     TheWorld.diagnosis = BesideKit(L"LAUNCHCK.EXE");
     for (const std::wstring &part : {TheWorld.standin, TheWorld.diagnosis}) {
-        if (GetFileAttributesW(part.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!Exists(part)) {
             return Utf8(part.substr(part.find_last_of(L'\\') + 1)) +
                    " is missing beside kit.exe; keep the kit's folder whole";
         }
@@ -505,8 +504,7 @@ int RunAndCleanUp(const Options &o, const std::wstring &screenshot) {
 
 // --restore: the machine's state, or when it has none, an earlier kit's beside kit.exe.
 int Restore() {
-    bool machineState = GetFileAttributesW(BackupPath.c_str()) != INVALID_FILE_ATTRIBUTES ||
-                        GetFileAttributesW(LeftoversPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    bool machineState = Exists(BackupPath) || Exists(LeftoversPath);
     if (!machineState && StateLeftBesideKit()) {
         BackupPath = BesideKit(L"kit-registry-backup.txt");
         LeftoversPath = BesideKit(L"kit-leftovers.txt");

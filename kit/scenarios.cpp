@@ -367,7 +367,7 @@ struct Case {
     const Scenario &row;
     std::string name; // GROUP/NAME
     std::string bytes, commandLine, startIn, program, directory, entries, boxFolder;
-    std::wstring beside;          // the stand-in put beside LAUNCH.EXE, or ""
+    std::string beside;           // the stand-in put beside LAUNCH.EXE, or ""
     std::wstring variable, value; // the environment variable set for the run, or ""
 };
 
@@ -385,7 +385,7 @@ Case Expanded(const Scenario &row) {
            {},
            {}};
     if (row.besideLauncher) {
-        c.beside = Wide(Expand(LAUNCHER_FOLDER) + "\\" + row.besideLauncher);
+        c.beside = Expand(LAUNCHER_FOLDER) + "\\" + row.besideLauncher;
     }
     if (row.variable) {
         std::string text = row.variable;
@@ -438,7 +438,7 @@ bool RegisterAsTheRowSays(const Case &c, Verdict *verdict) {
 // earlier run.
 void Arrange(const Case &c, Verdict *verdict) {
     if (!c.beside.empty()) {
-        PlaceStandin(Expand(LAUNCHER_FOLDER) + "\\" + c.row.besideLauncher);
+        PlaceStandin(c.beside);
     }
     if (!c.variable.empty()) {
         SetEnvironmentVariableW(c.variable.c_str(), c.value.c_str());
@@ -463,7 +463,7 @@ Seen Run(const Case &c, const std::wstring &picture) {
 
 void Unarrange(const Case &c) {
     if (!c.beside.empty()) {
-        RemoveFile(c.beside); // or the next scenario would start it
+        RemoveFile(Wide(c.beside)); // or the next scenario would start it
     }
     if (!c.variable.empty()) {
         SetEnvironmentVariableW(c.variable.c_str(), nullptr);

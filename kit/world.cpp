@@ -122,7 +122,7 @@ bool Reaches(const std::string &name, const std::string &folder, DWORD *error = 
         }
     }
     if (failed == ERROR_SUCCESS) {
-        if (GetFileAttributesW(seen.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!Exists(seen)) {
             failed = GetLastError();
         }
         DeleteFileW(made.c_str());

@@ -7,27 +7,24 @@
 
 namespace kit {
 
-std::optional<std::string> ReadFilePart(const std::wstring &path, std::uint64_t offset,
-                                        std::size_t size, DWORD *error) {
-    DWORD ignored;
-    DWORD &failed = error ? *error : ignored;
-    failed = ERROR_SUCCESS;
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!Valid(file) || !SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) {
-        failed = GetLastError();
-        return std::nullopt;
-    }
+namespace {
+
+// The file opened for reading, shared with whoever writes or removes it meanwhile.
+UniqueHandle OpenToRead(const std::wstring &path) {
+    return UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// At most size bytes from the file's position, fewer at its end.
+std::optional<std::string> ReadFrom(HANDLE file, std::size_t size, DWORD &failed) {
     std::string bytes(size, '\0');
     std::size_t got = 0;
     // ReadFile takes at most a DWORD's worth at once; zero bytes read is the end of the file.
     while (got < size) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 24));
         DWORD read = 0;
-        if (!ReadFile(file.get(), bytes.data() + got, chunk, &read, nullptr)) {
+        if (!ReadFile(file, bytes.data() + got, chunk, &read, nullptr)) {
             failed = GetLastError();
             return std::nullopt;
         }
@@ -40,22 +37,44 @@ std::optional<std::string> ReadFilePart(const std::wstring &path, std::uint64_t 
     return bytes;
 }
 
+} // namespace
+
+bool Exists(const std::wstring &path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::string> ReadFilePart(const std::wstring &path, std::uint64_t offset,
+                                        std::size_t size, DWORD *error) {
+    DWORD ignored;
+    DWORD &failed = error ? *error : ignored;
+    failed = ERROR_SUCCESS;
+    UniqueHandle file = OpenToRead(path);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!Valid(file) || !SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) {
+        failed = GetLastError();
+        return std::nullopt;
+    }
+    return ReadFrom(file.get(), size, failed);
+}
+
 std::optional<std::string> ReadWholeFile(const std::wstring &path, DWORD *error,
                                          std::uint64_t limit) {
     DWORD ignored;
     DWORD &failed = error ? *error : ignored;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    failed = ERROR_SUCCESS;
+    UniqueHandle file = OpenToRead(path);
+    LARGE_INTEGER size;
+    if (!Valid(file) || !GetFileSizeEx(file.get(), &size)) {
         failed = GetLastError();
         return std::nullopt;
     }
-    std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    if (size > limit) {
+    if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
         failed = ERROR_FILE_TOO_LARGE;
         return std::nullopt;
     }
     // What the file held when its size was read: a stand-in may still be adding to it.
-    return ReadFilePart(path, 0, static_cast<std::size_t>(size), error);
+    return ReadFrom(file.get(), static_cast<std::size_t>(size.QuadPart), failed);
 }
 
 namespace {

@@ -12,6 +12,8 @@
 
 namespace kit {
 
+// Whether a file or folder is at path.
+bool Exists(const std::wstring &path);
 // At most size bytes of the file at path from offset, fewer at its end. The file is shared with
 // whoever writes or removes it meanwhile (a stand-in appending its record). Nothing when it
 // cannot be opened or read, with the error of the call that failed in *error when given.
