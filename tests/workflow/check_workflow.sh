@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The workflows in .github/workflows: valid by the schema (action-validator, pinned by
 # scripts/action-validator/package-lock.json), and as this project keeps them: a read-only
-# token, every action pinned to a full commit with its version beside it, a time limit on every
-# job, the Windows steps only through scripts/windows-check.cmd, the reports kept whatever the
-# outcome.
+# token, every action pinned to the full commit of a release that runs on Node 24 with its
+# version beside it, every upload free to overwrite (so that "Re-run jobs" works), a time limit
+# on every job, a superseded run cancelled, each commit run once, the arm64 runner only where
+# the repository may use it, the Windows steps only through scripts/windows-check.cmd, the
+# reports kept whatever the outcome.
 #   check_workflow.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -11,6 +13,14 @@ validator=$source_dir/build/tools/action-validator/node_modules/.bin/action-vali
 [[ -x $validator ]] || { echo "check_workflow.sh: no validator; run scripts/install-deps.sh workflow" >&2; exit 1; }
 # shellcheck source=tests/lib/check.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/check.sh"
+# The releases this project may pin: ACTION@COMMIT # VERSION, each read in its repository at that
+# commit, where action.yml says "using: 'node24'". A release that still declares node20 (upload-
+# artifact before v6, download-artifact before v7) runs on a runtime GitHub has retired.
+node24_pins=(
+    'actions/checkout@08c6903cd8c0fde910a37f88322edcfb5dd907a8 # v5.0.0'
+    'actions/upload-artifact@b7c566a772e6b6bfb58ed0dc250532a479d7789f # v6.0.0'
+    'actions/download-artifact@37930b1c2abaa49bbe596cd826c3c89aef350131 # v7.0.0'
+)
 shopt -s nullglob
 workflows=("$source_dir"/.github/workflows/*.yml "$source_dir"/.github/workflows/*.yaml)
 check "there is a workflow" test ${#workflows[@]} -gt 0
@@ -25,13 +35,32 @@ for workflow in "${workflows[@]}"; do
         grep -vE 'uses: [A-Za-z0-9_.-]+/[A-Za-z0-9_./-]+@[0-9a-f]{40} # v[0-9]+(\.[0-9]+)*$' || true)
     check "$name: every action pinned to a full commit, its version in a comment" test -z "$unpinned"
     [[ -z $unpinned ]] || echo "$unpinned"
+    not_node24=$(grep -E '^\s*(- )?uses:' "$workflow" | sed -E 's/^\s*(- )?uses: //' |
+        grep -vxF -f <(printf '%s\n' "${node24_pins[@]}") || true)
+    check "$name: every action is a release that runs on Node 24" test -z "$not_node24"
+    [[ -z $not_node24 ]] || echo "$not_node24"
+    uploads=$(grep -cE '^\s*(- )?uses: actions/upload-artifact@' "$workflow" || true)
+    overwriting=$(awk '/uses: actions\/upload-artifact@/ { upload = 1; next }
+        upload && /^ *- / { upload = 0 }
+        upload && /^ +overwrite: true$/ { count++; upload = 0 }
+        END { print count + 0 }' "$workflow")
+    check "$name: each of its $uploads uploads may overwrite (a re-run uploads again)" \
+        test "$uploads" = "$overwriting"
     jobs=$(sed -n '/^jobs:/,$p' "$workflow" | grep -cE '^  [A-Za-z0-9_-]+:$')
     limits=$(grep -cE '^    timeout-minutes: [0-9]+$' "$workflow")
     check "$name: each of its $jobs jobs has a time limit" test "$jobs" = "$limits"
 done
 windows=$source_dir/.github/workflows/windows.yml
-check "the Windows job runs on windows-2022, windows-2025 and windows-11-arm" \
-    grep -qE '^        runner: \[windows-2022, windows-2025, windows-11-arm\]$' "$windows"
+arm_only_if_public="        runner: \${{ fromJSON(github.event.repository.visibility == 'public' && '[\"windows-2022\", \"windows-2025\", \"windows-11-arm\"]' || '[\"windows-2022\", \"windows-2025\"]') }}"
+check "the Windows job runs on windows-2022 and windows-2025, and windows-11-arm where the repository is public" \
+    grep -qxF "$arm_only_if_public" "$windows"
+check "windows-11-arm is named nowhere else" \
+    test "$(grep -c 'windows-11-arm' "$windows")" = 1
+check "a newer push cancels the run it supersedes" \
+    bash -c 'sed -n "/^concurrency:/,/^[^ ]/p" "$1" | grep -qE "^  group: .*github\.ref" &&
+        sed -n "/^concurrency:/,/^[^ ]/p" "$1" | grep -qxF "  cancel-in-progress: true"' _ "$windows"
+check "pushes run on the default branch only, so a pull request's commits run once" \
+    bash -c 'sed -n "/^  push:/,/^  [a-z_]*:\$/p" "$1" | grep -qxF "    branches: [main]"' _ "$windows"
 check "its steps are the script's, run by cmd" \
     bash -c 'grep -qE "^        shell: cmd\$" "$1" && grep -qE "^        run: scripts\\\\windows-check.cmd dist\$" "$1"' _ "$windows"
 check "the reports are kept whatever the outcome" \
