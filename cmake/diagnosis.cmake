@@ -72,8 +72,9 @@ if(WIN32)
                 ${CMAKE_BINARY_DIR})
     set_tests_properties(wine.launchck.tried PROPERTIES FIXTURES_REQUIRED wine
         RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
-    # Every command README.md and kit/README.TXT show, run through cmd under Wine, is taken by the
-    # program it names; the documents are the same for both images, so on the product only.
+    # Every command README.md, docs/*.md and kit/README.TXT show, run through cmd under Wine, is
+    # taken by the program it names, and every link between the pages resolves; the documents are
+    # the same for both images, so on the product only.
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
         add_test(NAME wine.documents
             COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/documents.sh

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Every command the documents show, run as a person copying it would: each line of README.md's
-# bat blocks and each command of kit/README.TXT goes into one batch file, run once with cmd /c
-# under Wine. A reg line must succeed; a LAUNCHCK.EXE line must be taken by LAUNCHCK (exit code
+# Every command the documents show, run as a person copying it would: each line of the bat blocks
+# of README.md and of every page of docs/, and each command of kit/README.TXT, goes into one batch
+# file, run once with cmd /c under Wine. A reg line must succeed; a LAUNCHCK.EXE line must be taken by LAUNCHCK (exit code
 # 0 or 1, not 2 for a refusal), and with "-- TAIL" see exactly TAIL as LAUNCH.EXE's argument
 # tail; a kit.exe line, which would run every scenario, is given a last --help, so that its
-# argument reader takes all the rest and then only lists the options (exit code 0).
+# argument reader takes all the rest and then only lists the options (exit code 0). The lines of
+# their sh blocks name a script of the repository or a program this machine has, and every link
+# between the pages leads to a file that exists and, with a #fragment, to a heading of it.
 #   documents.sh WORK BUILD_DIR SOURCE_DIR
 set -euo pipefail
 work=$(realpath -m "$1") build=$(realpath "$2") source=$(realpath "$3")
@@ -20,17 +22,68 @@ cp "$build/LAUNCH.EXE" "$build/LAUNCHCK.EXE" "$build/kit.exe" "$build/standin.ex
 mkdir -p "$WINEPREFIX/drive_c/Program Files (x86)/Quarlo"
 cp "$build/LAUNCH.EXE" "$WINEPREFIX/drive_c/Program Files (x86)/Quarlo/"
 
-# README.md: the lines of its bat blocks, indented or not, but the comments on lines of their
-# own. kit/README.TXT: its indented lines that hold only a command of the kit's folder.
+# The pages: README.md and docs/*.md. Their bat blocks' lines, indented or not, but the comments
+# on lines of their own. kit/README.TXT: its indented lines that hold only a command of the kit's
+# folder.
+pages=("$source/README.md" "$source"/docs/*.md)
+block_lines() { # block_lines LANGUAGE: the lines of the pages' blocks in that language
+    awk -v language="$1" '$0 ~ "^ *```" language " *$" {inside = 1; next} inside && /^ *```/ {inside = 0}
+        inside {sub(/^ +/, ""); if ($0 != "" && tolower($0) !~ /^rem( |$)/) print}' "${pages[@]}"
+}
 commands=()
-mapfile -t -O 0 commands < <(awk '/^ *```bat *$/ {inside = 1; next} inside && /^ *```/ {inside = 0}
-    inside {sub(/^ +/, ""); if ($0 != "" && tolower($0) !~ /^rem( |$)/) print}' "$source/README.md")
+mapfile -t -O 0 commands < <(block_lines bat)
 mapfile -t -O ${#commands[@]} commands < <(grep -E '^  (kit\.exe|LAUNCHCK\.EXE)( [-/].*)?$' \
     "$source/kit/README.TXT" | sed 's/^ *//')
 
 # shellcheck source=tests/lib/check.sh
 source "$(dirname "$0")/../lib/check.sh"
 check "the documents show commands (${#commands[@]})" test ${#commands[@]} -ge 5
+
+# The sh blocks: each line's program, after any VAR=VALUE, is a script of the repository that
+# may be run, or a program on this machine.
+while read -r line; do
+    words=($line)
+    i=0
+    while [[ ${words[$i]} == [A-Z_]*=* ]]; do i=$((i + 1)); done
+    program=${words[$i]}
+    if [[ $program == */* ]]; then
+        check "[$line]: $program is a script of the repository" test -x "$source/$program"
+    else
+        check "[$line]: $program is a program of this machine" \
+            bash -c 'command -v "$1" >/dev/null' _ "$program"
+    fi
+done < <(block_lines sh)
+
+# Links between the pages: relative targets exist; a #fragment names a heading of the target
+# as GitHub makes its anchors (lower case, punctuation but - and _ dropped, blanks as -).
+anchors() {
+    grep -E '^#+ ' "$1" | sed -E 's/^#+ //' | tr '[:upper:]' '[:lower:]' |
+        sed -E 's/[^a-z0-9 _-]//g; s/ /-/g'
+}
+links=0
+for page in "${pages[@]}" "$source/kit/README.TXT"; do
+    [[ $page == *.md ]] || continue
+    while read -r target; do
+        links=$((links + 1))
+        file=${target%%#*} fragment=
+        [[ $target == *#* ]] && fragment=${target#*#}
+        where=$page
+        [[ -n $file ]] && where=$(realpath -m "$(dirname "$page")/$file")
+        name="${page#"$source"/} links to $target"
+        if [[ ! -e $where ]]; then
+            check "$name: the file exists" false
+        elif [[ -n $fragment ]]; then
+            check "$name: the heading exists" grep -qxF "$fragment" <(anchors "$where")
+        else
+            check "$name" true
+        fi
+    done < <(grep -oE '\]\([^)#][^)]*\)|\]\(#[^)]*\)' "$page" | sed -E 's/^\]\((.*)\)$/\1/' |
+        grep -vE '^[a-z]+:' || true)
+done
+check "the pages link to each other ($links links)" test "$links" -ge 8
+for page in "$source"/docs/*.md; do
+    check "README.md links to ${page#"$source"/}" grep -qF "](${page#"$source"/})" "$source/README.md"
+done
 
 lines=("@echo off" "cd /d $top")
 for i in "${!commands[@]}"; do
