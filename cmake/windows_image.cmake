@@ -94,19 +94,23 @@ add_executable(demo tests/wine/demo.cpp)
 # variables, a holder of a file, and the registry fixtures for the restore.
 add_executable(world_tool tests/wine/world_tool.cpp)
 add_executable(registry_fixture tests/wine/registry_fixture.cpp)
+# A hosted runner's way of running a step, and a certutil that prints what Windows' prints.
+add_executable(runner_tool tests/wine/runner_tool.cpp)
+target_link_options(runner_tool PRIVATE -municode)
+target_link_libraries(runner_tool PRIVATE bcrypt)
 target_include_directories(demo PRIVATE kit)
 target_compile_definitions(kit PRIVATE KIT_VERSION="${KIT_VERSION}")
 # A scenario that leaves out its trailing fields has them zero: any code page, nothing beside.
 target_compile_options(kit_parts PRIVATE -Wno-missing-field-initializers)
 target_link_libraries(kit PRIVATE kit_parts shell32 ole32)
 target_link_libraries(demo PRIVATE kit_parts)
-foreach(helper winsupport kit_parts standin kit demo world_tool registry_fixture)
+foreach(helper winsupport kit_parts standin kit demo world_tool registry_fixture runner_tool)
     set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     target_compile_definitions(${helper} PRIVATE _WIN32_WINNT=0x0601)
     target_compile_options(${helper} PRIVATE ${TEST_WARNINGS} -O2
         -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
 endforeach()
-foreach(helper standin kit demo world_tool registry_fixture)
+foreach(helper standin kit demo world_tool registry_fixture runner_tool)
     target_link_options(${helper} PRIVATE -static -s -Wl,--no-insert-timestamp
         -Wl,--build-id=none)
 endforeach()
@@ -226,12 +230,13 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set_tests_properties(wine.signed PROPERTIES FIXTURES_REQUIRED "wine;signed_release"
         RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS "wine;release")
 endif()
-# The hosted Windows runners' steps (scripts/windows-check.cmd) under Wine's cmd.exe, against the
-# release just made: the checksums, the kit's decision group, LAUNCHCK in five situations.
+# The hosted Windows runners' step (scripts/windows-check.cmd) under Wine's cmd.exe, run as the
+# runner runs it, against the release just made: the checksums (also with Windows' certutil
+# output), the kit's decision group, LAUNCHCK in five situations.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     add_test(NAME wine.windows-check
         COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/windows_check.sh
-                ${WINE_WORK} ${RELEASE_WORK}/unsigned/dist ${CMAKE_SOURCE_DIR}/scripts/windows-check.cmd)
+                ${WINE_WORK} ${RELEASE_WORK}/unsigned/dist ${CMAKE_SOURCE_DIR})
     set_tests_properties(wine.windows-check PROPERTIES FIXTURES_REQUIRED "wine;unsigned_release"
         RESOURCE_LOCK wine_prefix TIMEOUT 600 LABELS "wine;release")
 endif()

@@ -24,6 +24,8 @@ if "%~1"=="/?" goto usage
 if /i "%~1"=="--help" goto usage
 set "release=%~f1"
 set "work=%CD%\launch-check"
+if not defined release goto usage
+if not defined work goto usage
 rem A "!" in a path cannot pass through the checks below; refuse it rather than misread it.
 if not "%release:!=%"=="%release%" (
     echo windows-check: the release folder's path has a "!", which this script cannot handle: %release%
@@ -142,10 +144,16 @@ call :say windows-check: FAILED:%failures%
 exit /b 1
 
 rem checksum SHA256 "NAME": NAME as sha256sum writes it, a "*" before it for binary mode.
+rem Real cmd.exe expands a variable's substring or replacement when it reads the line, before any
+rem "if" on it runs, and for an undefined variable it stops the script with "The syntax of the
+rem command is incorrect.": each such line comes after a "goto" on a line of its own for the
+rem empty case. (No percent sign in these remarks: cmd expands those in a remark too.)
 :checksum
 set "want=%~1"
 set "name=%~2"
+if not defined name goto checksum_unnamed
 if "%name:~0,1%"=="*" set "name=%name:~1%"
+if not defined name goto checksum_unnamed
 set "name=%name:/=\%"
 if not exist "%release%\%name%" (
     call :failed "checksum of %name%: the file is missing"
@@ -155,22 +163,27 @@ set "got="
 for /f "skip=1 delims=" %%h in ('certutil -hashfile "%release%\%name%" SHA256 2^>nul') do (
     if not defined got set "got=%%h"
 )
+if not defined got goto checksum_no_hash
 rem Older certutils print the hash as pairs with blanks between them.
-if defined got set "got=%got: =%"
+set "got=%got: =%"
+if not defined got goto checksum_no_hash
 set "hex="
-if defined got if not "%got:~63,1%"=="" if "%got:~64%"=="" set "hex=%got%"
-if not defined hex (
-    if defined wine (
-        call :unchecked "checksum of %name%: certutil gave no hash here (Wine's prints none)"
-    ) else (
-        call :failed "checksum of %name%: certutil gave no hash"
-    )
-    exit /b
-)
+if not "%got:~63,1%"=="" if "%got:~64%"=="" set "hex=%got%"
+if not defined hex goto checksum_no_hash
 if /i "%hex%"=="%want%" (
     call :passed "checksum of %name%"
 ) else (
     call :failed "checksum of %name%: %hex%, SHA256SUMS says %want%"
+)
+exit /b
+:checksum_unnamed
+call :failed "SHA256SUMS: the line for %want% names no file"
+exit /b
+:checksum_no_hash
+if defined wine (
+    call :unchecked "checksum of %name%: certutil gave no hash here (Wine's prints none)"
+) else (
+    call :failed "checksum of %name%: certutil gave no hash"
 )
 exit /b
 

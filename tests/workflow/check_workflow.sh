@@ -69,4 +69,26 @@ check "it runs on pushes, pull requests and by hand" \
     bash -c 'for event in push pull_request workflow_dispatch; do grep -qE "^  $event:" "$1" || exit 1; done' _ "$windows"
 check "the script it runs is in the repository, with CRLF line ends" \
     bash -c 'head -c 200 "$1" | grep -q $'"'"'\r$'"'"'' _ "$source_dir/scripts/windows-check.cmd"
+# Real cmd.exe expands a substring (%VAR:~n,m%) or a replacement (%VAR:a=b%) when it reads the
+# line, before an "if" on that line runs; for an undefined VAR it ends the script with "The
+# syntax of the command is incorrect.", where Wine's cmd.exe expands it to nothing. So before
+# each such line, the nearest earlier line that names VAR must be "if not defined VAR goto ...".
+unguarded=$(tr -d '\r' <"$source_dir/scripts/windows-check.cmd" | awk '
+    /^[ \t]*rem( |$)/ { next }
+    {
+        line = $0
+        while (match(line, /%[A-Za-z_][A-Za-z0-9_]*:(~|[^%]*=)/)) {
+            name = substr(line, RSTART + 1, RLENGTH - 1)
+            sub(/:.*/, "", name)
+            if (!(tolower(name) in guarded)) print NR ": %" name ":... with no \"if not defined " name " goto\" before it"
+            line = substr(line, RSTART + RLENGTH)
+        }
+        for (name in guarded) if (index(tolower($0), name) && $0 !~ ("^[ \t]*if not defined " name " goto ")) delete guarded[name]
+        if (match(tolower($0), /^[ \t]*if not defined [a-z_][a-z0-9_]* goto /)) {
+            split(tolower($0), words, " ")
+            guarded[words[4]] = 1
+        }
+    }')
+check "the script reads no substring or replacement of a variable that may be undefined" test -z "$unguarded"
+[[ -z $unguarded ]] || echo "$unguarded"
 checks_done
