@@ -103,7 +103,8 @@ printf '%s\r\n' "${lines[@]}" >"$root/documents.bat"
 for i in "${!commands[@]}"; do
     line=${commands[$i]}
     out=$root/out-$i.txt before=$failures
-    result=$(tr -d '\r' <"$out" 2>/dev/null || true)
+    result=
+    [[ -f $out ]] && result=$(tr -d '\r' <"$out")
     code=$(sed -n 's/^exit=//p' <<<"$result" | tail -n 1)
     check "[$line]: no comment after the command" eval '! grep -qiE " rem( |$)" <<<"$line"'
     case ${line%% *} in
