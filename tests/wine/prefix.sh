@@ -39,21 +39,18 @@ ln -sfn "$work/drive_e" "$WINEPREFIX/dosdevices/e:"
 mkdir -p "$WINEPREFIX/dosdevices/unc/server"
 ln -sfn "$work/unc_share" "$WINEPREFIX/dosdevices/unc/server/share"
 
-display=
-for number in $(seq 90 140); do
-    if [[ ! -e /tmp/.X$number-lock && ! -e /tmp/.X11-unix/X$number ]]; then
-        display=$number
-        break
-    fi
-done
-[[ -n $display ]] || { echo "prefix.sh: no free X display between :90 and :140" >&2; exit 1; }
-Xvfb ":$display" -screen 0 3200x1200x24 -nolisten tcp </dev/null >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts connections, so that
+# two builds' prefixes made at the same moment never take the same one.
+Xvfb -displayfd 3 -screen 0 3200x1200x24 -nolisten tcp </dev/null >"$work/xvfb.log" 2>&1 3>"$work/display" &
 xvfb=$!
+display=
 for _ in $(seq 1 100); do
-    [[ -e /tmp/.X11-unix/X$display ]] && break
+    display=$(tr -dc 0-9 <"$work/display")
+    [[ -n $display ]] && break
     kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
     sleep 0.1
 done
+[[ -n $display ]] || { echo "prefix.sh: Xvfb named no display within 10 s" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$display
 # Stays until teardown, so that each run starts quickly. Nothing left running may hold the
 # caller's output open, or CTest would wait for it.
