@@ -617,12 +617,133 @@ void FolderFindings(Diagnosis &d) {
     d.findings.push_back(finding);
 }
 
-// The loader's search for the DLLs a program imports, as "Dynamic-link library search order"
-// gives it for a program started this way (safe DLL search mode, the default): the known DLLs,
-// which lie in the system folder; the program's own folder; the system folder; the 16-bit
-// system folder; the Windows folder; the current folder; PATH. API sets ("api-ms-win-...",
-// "ext-ms-...") resolve inside the loader and are no file. The DLLs found outside Windows'
-// folders are the product's: their imports are looked for too.
+// The folders the loader searches for a DLL that neither an activation context nor the known
+// DLLs name, as "Dynamic-link library search order" gives them for a program started this way
+// (safe DLL search mode, the default): the program's own folder; the system folder; the 16-bit
+// system folder; the Windows folder; the current folder; PATH.
+std::vector<std::string> DllFolders(const std::string &program, const std::string &current) {
+    std::string windows = WindowsFolder();
+    std::vector<std::string> folders = {FolderOf(program), SystemFolder(), Join(windows, "SYSTEM"),
+                                        windows, current};
+    std::string path = Variable("PATH").value_or("");
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = std::min(path.find(';', start), path.size());
+        if (end > start) {
+            folders.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return folders;
+}
+
+// An API set's name ("Windows API sets"): "api-" or "ext-", resolved inside the loader.
+bool IsApiSetName(const std::string &name) {
+    std::string lower = Lower(name);
+    return lower.rfind("api-", 0) == 0 || lower.rfind("ext-", 0) == 0;
+}
+
+// What a process's modules are for the loader's lookups: the program, whose activation context
+// (from its manifest) serves every DLL; the known DLLs; the folders searched after them.
+struct LoaderFacts {
+    std::string program, manifestFile; // manifestFile "" for the embedded one, or none
+    std::vector<std::string> known;
+    std::vector<std::string> folders;
+};
+
+// Where a side-by-side assembly keeps a DLL: beside its manifest (a private assembly in the
+// program's folder, or the program's own manifest), or in its folder of WinSxS. "" when Windows
+// told neither.
+std::vector<std::string> AssemblyPlaces(const DllRedirection &redirection, const std::string &dll) {
+    std::vector<std::string> places;
+    if (!redirection.manifestPath.empty()) {
+        places.push_back(Join(FolderOf(redirection.manifestPath), dll));
+    }
+    if (!redirection.directoryName.empty()) {
+        places.push_back(
+            Join(Join(WindowsFolder(), "WinSxS"), Join(redirection.directoryName, dll)));
+    }
+    return places;
+}
+
+// The activation contexts that may redirect this import: the importing DLL's own manifest
+// (resource 2) first, then the program's.
+bool FindThroughContext(DllLookup &dll, const LoaderFacts &facts) {
+    std::vector<DllRedirection> answers;
+    if (Lower(dll.neededBy) != Lower(facts.program)) {
+        answers.push_back(RedirectedDll(dll.neededBy, "", true, dll.name));
+    }
+    answers.push_back(RedirectedDll(facts.program, facts.manifestFile, false, dll.name));
+    for (const DllRedirection &answer : answers) {
+        if (!answer.redirected) {
+            continue;
+        }
+        dll.via = DllLookup::SideBySide;
+        dll.assembly = answer.manifestPath;
+        std::vector<std::string> places = AssemblyPlaces(answer, dll.name);
+        for (const std::string &place : places) {
+            PathState state = ExaminePath(place);
+            if (state.exists && !state.folder) {
+                dll.found = FullPath(place);
+                return true;
+            }
+        }
+        // Where Windows does not say where the assembly lies, its word that it is redirected
+        // stands.
+        dll.assemblyLacksIt = !places.empty();
+        dll.found = places.empty() ? dll.name : "";
+        return true;
+    }
+    return false;
+}
+
+DllLookup LookUpDll(const std::string &name, const std::string &neededBy,
+                    const LoaderFacts &facts) {
+    DllLookup dll;
+    dll.name = name;
+    dll.neededBy = neededBy;
+    if (FindThroughContext(dll, facts)) {
+        return dll;
+    }
+    if (IsApiSetName(name)) {
+        dll.via = DllLookup::ApiSet;
+        dll.implemented = ApiSetImplemented(name);
+        return dll;
+    }
+    if (std::any_of(facts.known.begin(), facts.known.end(),
+                    [&](const std::string &known) { return Lower(known) == Lower(name); })) {
+        dll.via = DllLookup::Known;
+        dll.found = Join(SystemFolder(), name);
+        return dll;
+    }
+    for (const std::string &folder : facts.folders) {
+        PathState state = ExaminePath(Join(folder, name));
+        if (state.exists && !state.folder) {
+            dll.found = FullPath(Join(folder, name));
+            break;
+        }
+    }
+    return dll;
+}
+
+// Whether a DLL is the product's own, whose imports the loader then looks for too: found in a
+// folder, outside Windows' own.
+bool ProductsOwn(const DllLookup &dll) {
+    if (dll.found.empty() || dll.via == DllLookup::Known || dll.via == DllLookup::ApiSet ||
+        dll.found == dll.name) {
+        return false;
+    }
+    std::string where = Lower(FolderOf(dll.found));
+    std::string windows = WindowsFolder();
+    for (const std::string &system : {SystemFolder(), Join(windows, "SYSTEM"), windows}) {
+        if (Lower(system) == where) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The loader's search for the DLLs a program imports, and in turn those of the product's own
+// DLLs it finds.
 void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &program,
                  const std::string &current) {
     // A program of the other width sees other system folders (file system redirection).
@@ -632,49 +753,23 @@ void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &progr
                           (d.machine.process64 ? "64" : "32") + "-bit program, does not see";
         return;
     }
-    std::string windows = WindowsFolder();
-    std::vector<std::string> system = {SystemFolder(), Join(windows, "SYSTEM"), windows};
-    std::vector<std::string> folders = {FolderOf(program)};
-    folders.insert(folders.end(), system.begin(), system.end());
-    folders.push_back(current);
-    std::string path = Variable("PATH").value_or("");
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = std::min(path.find(';', start), path.size());
-        if (end > start) {
-            folders.push_back(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
+    bool external = file.hasManifest && file.manifestFrom.rfind("embedded", 0) != 0;
+    LoaderFacts facts{program, external ? file.manifestFrom : "", KnownDlls(),
+                      DllFolders(program, current)};
     std::vector<std::pair<std::string, std::string>> wanted;
     for (const std::string &name : file.imports) {
         wanted.emplace_back(name, program);
     }
     std::vector<std::string> seen;
     for (std::size_t next = 0; next < wanted.size() && d.dlls.size() < 256; next++) {
-        DllLookup dll;
-        dll.name = wanted[next].first;
-        dll.neededBy = wanted[next].second;
-        std::string name = Lower(dll.name);
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+        const auto &[name, neededBy] = wanted[next];
+        if (std::find(seen.begin(), seen.end(), Lower(name)) != seen.end()) {
             continue;
         }
-        seen.push_back(name);
-        dll.apiSet = name.rfind("api-ms-win-", 0) == 0 || name.rfind("ext-ms-", 0) == 0;
-        for (const std::string &folder : folders) {
-            if (dll.apiSet) {
-                break;
-            }
-            PathState state = ExaminePath(Join(folder, dll.name));
-            if (state.exists && !state.folder) {
-                dll.found = FullPath(Join(folder, dll.name));
-                break;
-            }
-        }
-        d.dlls.push_back(dll);
-        std::string where = Lower(FolderOf(dll.found));
-        bool windowsOwn = std::any_of(system.begin(), system.end(),
-                                      [&](const std::string &f) { return Lower(f) == where; });
-        if (!dll.found.empty() && !windowsOwn) {
+        seen.push_back(Lower(name));
+        d.dlls.push_back(LookUpDll(name, neededBy, facts));
+        const DllLookup &dll = d.dlls.back();
+        if (ProductsOwn(dll)) {
             for (const std::string &import : ReadProgramFile(dll.found).imports) {
                 wanted.emplace_back(import, dll.found);
             }
@@ -682,27 +777,51 @@ void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &progr
     }
 }
 
+Finding MissingDllFinding(const Diagnosis &d, const DllLookup &dll) {
+    std::string name = Lower(dll.name);
+    bool runtime = name.rfind("msvcp", 0) == 0 || name.rfind("vcruntime", 0) == 0 ||
+                   name.rfind("msvcr", 0) == 0 || name.rfind("concrt", 0) == 0 ||
+                   name.rfind("vcomp", 0) == 0 || name.rfind("mfc", 0) == 0;
+    return {true,
+            Shown(dll.neededBy) + " needs " + dll.name +
+                ", which Windows does not find: no side-by-side assembly of its manifest names "
+                "it, and it is not beside it, in the system folders, the current folder or on "
+                "PATH (\"Dynamic-link library search order\"). Windows then does not start the "
+                "program (0xC0000135, STATUS_DLL_NOT_FOUND), and LAUNCH.EXE shows nothing.",
+            runtime ? "Install the Microsoft Visual C++ Redistributable for this program (" +
+                          std::string(d.machine.process64 ? "x64" : "x86") +
+                          "), or repair the product. LAUNCHCK --try confirms it."
+                    : "Repair or reinstall the product, so that " + dll.name +
+                          " lies beside the program. LAUNCHCK --try confirms it."};
+}
+
 void DllFindings(Diagnosis &d) {
     for (const DllLookup &dll : d.dlls) {
-        if (!dll.found.empty() || dll.apiSet) {
-            continue;
+        if (dll.assemblyLacksIt) {
+            d.findings.push_back(
+                {true,
+                 Shown(dll.neededBy) + " needs " + dll.name +
+                     ", which its side-by-side assembly (" + Shown(dll.assembly) +
+                     ") names, but the file is not in the assembly's folder. Windows then does "
+                     "not start the program, and LAUNCH.EXE shows nothing.",
+                 "Repair or reinstall the product, so that the assembly's folder holds " +
+                     dll.name + "."});
+        } else if (dll.via == DllLookup::ApiSet && dll.implemented == false) {
+            bool extension = Lower(dll.name).rfind("ext-", 0) == 0;
+            d.findings.push_back(
+                {!extension,
+                 Shown(dll.neededBy) + " needs the API set " + dll.name +
+                     ", which this Windows does not implement (IsApiSetImplemented)" +
+                     (extension ? ": an extension set, which an edition of Windows may lack; "
+                                  "whether the program starts without it depends on how it "
+                                  "uses it."
+                                : ": Windows then does not start the program."),
+                 extension ? "Run LAUNCHCK --try to see whether the program starts; if it does "
+                             "not, use the product's build for this edition of Windows."
+                           : "Use the product's build for this version of Windows."});
+        } else if (dll.via == DllLookup::Folder && dll.found.empty()) {
+            d.findings.push_back(MissingDllFinding(d, dll));
         }
-        std::string name = Lower(dll.name);
-        bool runtime = name.rfind("msvcp", 0) == 0 || name.rfind("vcruntime", 0) == 0 ||
-                       name.rfind("msvcr", 0) == 0 || name.rfind("concrt", 0) == 0 ||
-                       name.rfind("vcomp", 0) == 0 || name.rfind("mfc", 0) == 0;
-        d.findings.push_back(
-            {true,
-             Shown(dll.neededBy) + " needs " + dll.name +
-                 ", which Windows does not find: not beside it, in the system folders, the "
-                 "current folder or on PATH (\"Dynamic-link library search order\"). Windows "
-                 "then does not start the program (0xC0000135, STATUS_DLL_NOT_FOUND), and "
-                 "LAUNCH.EXE shows nothing.",
-             runtime ? "Install the Microsoft Visual C++ Redistributable for this program (" +
-                           std::string(d.machine.process64 ? "x64" : "x86") +
-                           "), or repair the product."
-                     : "Repair or reinstall the product, so that " + dll.name +
-                           " lies beside the program."});
     }
 }
 
@@ -762,6 +881,40 @@ constexpr EndStatus EndStatuses[] = {
     {0xC0000409, "STATUS_STACK_BUFFER_OVERRUN: it stopped itself at once"},
 };
 
+// A program that ended within the wait. An NTSTATUS error (0xC0000000 and above, "NTSTATUS
+// Values": the loader's failures and the crashes) is Windows' own word that it did not run; any
+// other code, 0 included, is the program's own end: one that hands its work to a copy already
+// running, or a stub that starts the real program, ends so. That is only a Note.
+Finding EarlyEndFinding(const TriedStart &tried) {
+    DWORD code = *tried.exitCode;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+    bool failed = code >= 0xC0000000;
+    Finding finding{failed,
+                    "Tried (--try), " + Shown(tried.program) + " started but ended within " +
+                        std::to_string(TriedStartWaitMs / 1000) + " s, with exit code " +
+                        std::to_string(code) + " (" + hex + ")",
+                    "Start it by hand to see what it says; repair or reinstall the product."};
+    for (const EndStatus &status : EndStatuses) {
+        if (status.code == code) {
+            finding.problem += ", " + std::string(status.meaning);
+            if (status.code == 0xC0000135) {
+                finding.todo = "Install what the program needs (the runtime its installer "
+                               "brings), or repair or reinstall the product.";
+            }
+        }
+    }
+    if (failed) {
+        finding.problem += ": to the user the product does not start.";
+    } else {
+        finding.problem += ", its own exit code, not an error of Windows: a program that hands "
+                           "its work to a copy already running, or starts another, ends so.";
+        finding.todo = "Nothing, if the product's window then appears; if it does not, start " +
+                       Shown(tried.program) + " by hand to see what it says.";
+    }
+    return finding;
+}
+
 // What --try saw: a start Windows refused, or a program that ended at once, stands in the way.
 void TriedFindings(Diagnosis &d) {
     if (!d.decision.start || !d.decision.start->tried || d.search.found.empty()) {
@@ -785,24 +938,7 @@ void TriedFindings(Diagnosis &d) {
         d.program.clear();
         d.directory.clear();
     } else if (tried.exitCode) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(*tried.exitCode));
-        Finding finding{true,
-                        "Tried (--try), " + Shown(tried.program) + " started but ended within " +
-                            std::to_string(TriedStartWaitMs / 1000) + " s, with exit code " +
-                            std::to_string(*tried.exitCode) + " (" + hex + ")",
-                        "Start it by hand to see what it says; repair or reinstall the product."};
-        for (const EndStatus &status : EndStatuses) {
-            if (status.code == *tried.exitCode) {
-                finding.problem += ", " + std::string(status.meaning);
-                if (status.code == 0xC0000135) {
-                    finding.todo = "Install what the program needs (the runtime its "
-                                   "installer brings), or repair or reinstall the product.";
-                }
-            }
-        }
-        finding.problem += ": to the user the product does not start.";
-        d.findings.push_back(finding);
+        d.findings.push_back(EarlyEndFinding(tried));
     }
 }
 

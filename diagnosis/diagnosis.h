@@ -49,12 +49,19 @@ struct ProgramSearch {
 };
 
 // A DLL that the program (or a DLL of the product's it loads) imports, and where the loader
-// would find it ("Dynamic-link library search order").
+// would find it ("Dynamic-link library search order"): through an activation context, as a known
+// DLL, as an API set, or in a folder.
 struct DllLookup {
+    enum Via { Folder, SideBySide, Known, ApiSet };
     std::string name;     // as the import directory names it
     std::string neededBy; // the file that imports it
-    std::string found;    // the full path, "" when it is found nowhere
-    bool apiSet = false;  // an API set, resolved inside the loader: no file
+    Via via = Folder;
+    std::string found;    // the full path, "" when it is found nowhere (and for an API set)
+    std::string assembly; // SideBySide: the manifest of the assembly Windows sends it to
+    // SideBySide: the assembly Windows sends it to lacks the file.
+    bool assemblyLacksIt = false;
+    // ApiSet: IsApiSetImplemented's answer; nothing where this Windows cannot tell.
+    std::optional<bool> implemented;
 };
 
 // Whether Windows refuses the program to a launcher that is not elevated, and why.

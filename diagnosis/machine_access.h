@@ -69,6 +69,27 @@ DWORD ExecuteAccess(const std::string &path);
 // (14001) for a manifest whose dependencies cannot be had. manifestFile is "" for the embedded
 // manifest (resource ID 1).
 DWORD ActivationContextError(const std::string &program, const std::string &manifestFile);
+// What the loader asks of a DLL's name before it looks in any folder ("Dynamic-link library
+// search order"). The activation context made from a module's manifest, as Windows makes it for
+// the module: the program's (resource ID 1, or manifestFile beside it), or a DLL's own (resource
+// ID 2, ISOLATIONAWARE_MANIFEST_RESOURCE_ID); activated, FindActCtxSectionStringW with
+// ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION says whether it sends the name to an assembly, and
+// QueryActCtxW (AssemblyDetailedInformationInActivationContext) where that assembly lies.
+struct DllRedirection {
+    DWORD contextError = 0; // CreateActCtxW's error; ERROR_RESOURCE_TYPE_NOT_FOUND and the like
+                            // for a module without such a manifest
+    bool redirected = false;
+    std::string manifestPath;  // the assembly's manifest, "" when Windows does not tell
+    std::string directoryName; // its folder below the Windows folder's WinSxS, "" for none
+};
+DllRedirection RedirectedDll(const std::string &module, const std::string &manifestFile,
+                             bool moduleIsDll, const std::string &dll);
+// The file names the KnownDLLs key lists (HKLM\SYSTEM\CurrentControlSet\Control\Session
+// Manager\KnownDLLs): the loader takes these from the system folder, whatever lies elsewhere.
+std::vector<std::string> KnownDlls();
+// IsApiSetImplemented's answer for an API set's name ("IsApiSetImplemented function"); nothing
+// where this Windows has no such function.
+std::optional<bool> ApiSetImplemented(const std::string &name);
 std::string SystemFolder();  // GetSystemDirectory
 std::string WindowsFolder(); // GetWindowsDirectory
 

@@ -63,6 +63,34 @@ DWORD ActivationContextError(const std::string &program, const std::string &) {
     return full && sim::Fold(*full) == sim::Fold(sim::M().windows.sideBySideFails) ? 14001 : 0;
 }
 
+DllRedirection RedirectedDll(const std::string &module, const std::string &, bool,
+                             const std::string &dll) {
+    DllRedirection redirection;
+    auto full = sim::Resolve(module);
+    for (const auto &redirect : sim::M().windows.redirects) {
+        if (full && sim::Fold(*full) == sim::Fold(redirect.module) &&
+            sim::Fold(redirect.dll) == sim::Fold(dll)) {
+            redirection.redirected = true;
+            redirection.manifestPath = redirect.manifestPath;
+        }
+    }
+    return redirection;
+}
+
+std::vector<std::string> KnownDlls() {
+    return sim::M().windows.knownDlls;
+}
+
+std::optional<bool> ApiSetImplemented(const std::string &name) {
+    const sim::WindowsState &state = sim::M().windows;
+    if (!state.apiSetQuery) {
+        return std::nullopt;
+    }
+    return std::none_of(
+        state.apiSetsAbsent.begin(), state.apiSetsAbsent.end(),
+        [&](const std::string &absent) { return sim::Fold(absent) == sim::Fold(name); });
+}
+
 UINT DriveKind(const std::string &root) {
     const std::string &network = sim::M().windows.networkDrives;
     if (root.size() >= 2 && root[1] == ':' &&

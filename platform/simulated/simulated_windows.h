@@ -140,6 +140,16 @@ struct WindowsState {
     bool desktopVisible = true;  // the process's window station is seen by a person
     std::string notExecutable;   // a file the user may read but not run
     std::string sideBySideFails; // a program whose manifest gives no activation context
+    // What the loader answers before it looks in folders: the KnownDLLs key's file names; the
+    // DLL names a module's activation context sends to an assembly, with the assembly's
+    // manifest; the API sets IsApiSetImplemented denies, and whether Windows has that function.
+    std::vector<std::string> knownDlls;
+    struct Redirect {
+        std::string module, dll, manifestPath;
+    };
+    std::vector<Redirect> redirects;
+    std::vector<std::string> apiSetsAbsent;
+    bool apiSetQuery = true;
 };
 void SetWindowsState(const WindowsState &state);
 

@@ -321,24 +321,28 @@ TEST_F(Diagnosis, FindsTheProgramWinExecStarts) {
     }
 }
 
-// --try: a start Windows refuses, and a program that ends at once, stand in the way, each named
-// with Windows' error or the exit status; a program that keeps running does not.
-TEST_F(Diagnosis, TriedStartThatIsRefusedOrEndsAtOnceBlocks) {
+// --try: a start Windows refuses, and a program that ends at once with an NTSTATUS error, stand
+// in the way, each named with Windows' error or the status; a program that keeps running does
+// not, and one that ends at once with a code of its own (0 when it hands off) is only a Note.
+TEST_F(Diagnosis, TriedStartThatIsRefusedOrFailsAtOnceBlocks) {
     struct Case {
         const char *name;
         sim::StartOutcome outcome;
         const char *says; // part of the finding, "" for none
+        bool blocks;
     } cases[] = {
-        {"keeps running", {}, ""},
-        {"not a valid program", {.refusedWith = 193}, "ERROR_BAD_EXE_FORMAT"},
-        {"needs elevation", {.refusedWith = 740}, "ERROR_ELEVATION_REQUIRED"},
-        {"blocked by AppLocker", {.refusedWith = 1260}, "ERROR_ACCESS_DISABLED_BY_POLICY"},
-        {"side-by-side", {.refusedWith = 14001}, "Visual C++ Redistributable"},
+        {"keeps running", {}, "", false},
+        {"not a valid program", {.refusedWith = 193}, "ERROR_BAD_EXE_FORMAT", true},
+        {"needs elevation", {.refusedWith = 740}, "ERROR_ELEVATION_REQUIRED", true},
+        {"blocked by AppLocker", {.refusedWith = 1260}, "ERROR_ACCESS_DISABLED_BY_POLICY", true},
+        {"side-by-side", {.refusedWith = 14001}, "Visual C++ Redistributable", true},
         {"a DLL missing",
          {.endedWith = 0xC0000135},
-         "exit code 3221225781 (0xC0000135), "
-         "STATUS_DLL_NOT_FOUND"},
-        {"ends at once, exit code 0", {.endedWith = 0}, "ended within 3 s, with exit code 0"},
+         "exit code 3221225781 (0xC0000135), STATUS_DLL_NOT_FOUND",
+         true},
+        {"crashes at once", {.endedWith = 0xC0000005}, "STATUS_ACCESS_VIOLATION", true},
+        {"hands off, exit code 0", {.endedWith = 0}, "with exit code 0 (0x00000000)", false},
+        {"ends with a code of its own", {.endedWith = 1}, "with exit code 1 (0x00000001)", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,11 +356,10 @@ TEST_F(Diagnosis, TriedStartThatIsRefusedOrEndsAtOnceBlocks) {
 
         diag::Diagnosis d = Run("", true);
         ASSERT_EQ(sim::Starts().size(), 1u);
-        bool blocks = *c.says != 0;
-        EXPECT_EQ(diag::ExitCode(d), blocks ? 1 : 0);
-        EXPECT_EQ(Says(d, "Tried (--try)"), blocks);
-        if (blocks) {
-            EXPECT_TRUE(Says(d, c.says)) << d.findings.front().problem;
+        EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0);
+        EXPECT_EQ(Says(d, "Tried (--try)", c.blocks), *c.says != 0);
+        if (*c.says) {
+            EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
         }
         EXPECT_EQ(d.program.empty(), c.outcome.refusedWith != 0);
         std::string first = Lines(diag::ReportText(d)).front();
@@ -381,60 +384,127 @@ TEST_F(Diagnosis, ProgramPathLongerThanMaxPathIsNotFound) {
 }
 
 // The DLLs the program imports, and those of the product's DLLs, are looked for where the loader
-// looks; one found nowhere stands in the way, named with what to install.
-TEST_F(Diagnosis, DllFoundNowhereBlocks) {
+// looks: the activation context of the program's manifest first, then the known DLLs, then the
+// folders; API sets as Windows answers for them. One found nowhere stands in the way, named with
+// what to install; a healthy product, whichever way its DLLs come, is no Problem.
+TEST_F(Diagnosis, DllsAreLookedForWhereTheLoaderLooks) {
     const std::string folder = "E:\\PROD\\X";
+    const std::string assembly = "E:\\PROD\\X\\Microsoft.VC90.CRT\\";
+    const std::vector<std::string> all = {
+        "C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\VCRUNTIME140.DLL",
+        "E:\\PROD\\X\\QUARLOCORE.DLL", "C:\\WINDOWS\\QUARLOAUX.DLL"};
+    const std::vector<std::string> noRuntime = {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL",
+                                                "E:\\PROD\\X\\QUARLOCORE.DLL",
+                                                "C:\\WINDOWS\\QUARLOAUX.DLL"};
+    const sim::WindowsState::Redirect toAssembly = {folder + "\\QUARLO.EXE", "VCRUNTIME140.dll",
+                                                    assembly + "Microsoft.VC90.CRT.manifest"};
     struct Case {
         const char *name;
         std::vector<std::string> files; // DLLs present, full paths
-        const char *missing;            // the DLL told missing, "" for none
-        const char *todo;
+        sim::WindowsState state;
+        const char *says; // part of the finding, "" for none
+        bool blocks;
+        const char *runtimeFrom; // where VCRUNTIME140.dll is found, "" for nowhere
     } cases[] = {
-        {"everything there",
-         {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\VCRUNTIME140.DLL",
-          "E:\\PROD\\X\\QUARLOCORE.DLL", "C:\\WINDOWS\\QUARLOAUX.DLL"},
-         "",
-         ""},
-        {"the C++ runtime missing",
-         {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\QUARLOCORE.DLL",
-          "C:\\WINDOWS\\QUARLOAUX.DLL"},
-         "needs VCRUNTIME140.dll",
-         "Visual C++ Redistributable"},
+        {"everything there", all, {}, "", false, "E:\\PROD\\X\\VCRUNTIME140.DLL"},
+        {"the C++ runtime missing", noRuntime, {}, "Visual C++ Redistributable", true, ""},
         {"a DLL of the product's needs one that is missing",
          {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\VCRUNTIME140.DLL",
           "E:\\PROD\\X\\QUARLOCORE.DLL"},
+         {},
          "E:\\PROD\\X\\QUARLOCORE.DLL needs QUARLOAUX.DLL",
-         "lies beside the program"},
+         true,
+         "E:\\PROD\\X\\VCRUNTIME140.DLL"},
         {"the runtime in the system folder",
          {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "C:\\WINDOWS\\SYSTEM32\\VCRUNTIME140.DLL",
           "E:\\PROD\\X\\QUARLOCORE.DLL", "C:\\WINDOWS\\QUARLOAUX.DLL"},
+         {},
          "",
+         false,
+         "C:\\WINDOWS\\SYSTEM32\\VCRUNTIME140.DLL"},
+        {"the runtime through a private assembly of the manifest",
+         [&] {
+             auto files = noRuntime;
+             files.push_back(assembly + "VCRUNTIME140.DLL");
+             return files;
+         }(),
+         {.redirects = {toAssembly}},
+         "",
+         false,
+         "E:\\PROD\\X\\MICROSOFT.VC90.CRT\\VCRUNTIME140.DLL"},
+        {"the private assembly lacks the runtime",
+         noRuntime,
+         {.redirects = {toAssembly}},
+         "which its side-by-side assembly",
+         true,
          ""},
+        {"a stale copy of a known DLL beside the program: the system's is loaded",
+         [&] {
+             auto files = all;
+             files.push_back("E:\\PROD\\X\\KERNEL32.DLL");
+             return files;
+         }(),
+         {.knownDlls = {"kernel32.dll"}},
+         "",
+         false,
+         "E:\\PROD\\X\\VCRUNTIME140.DLL"},
+        {"an api- set this Windows lacks",
+         all,
+         {.apiSetsAbsent = {"api-ms-win-crt-runtime-l1-1-0.dll"}},
+         "the API set api-ms-win-crt-runtime-l1-1-0.dll",
+         true,
+         "E:\\PROD\\X\\VCRUNTIME140.DLL"},
+        {"an ext- set this edition lacks: only a Note",
+         all,
+         {.apiSetsAbsent = {"ext-ms-win-gdi-l1-1-0.dll"}},
+         "the API set ext-ms-win-gdi-l1-1-0.dll",
+         false,
+         "E:\\PROD\\X\\VCRUNTIME140.DLL"},
+        {"no IsApiSetImplemented: nothing said of API sets",
+         all,
+         {.apiSetsAbsent = {"api-ms-win-crt-runtime-l1-1-0.dll"}, .apiSetQuery = false},
+         "",
+         false,
+         "E:\\PROD\\X\\VCRUNTIME140.DLL"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        sim::SetWindowsState(c.state);
         Register(folder);
         sim::AddFile(folder + "\\QUARLO.EXE",
                      Build(Image{.imports = {"KERNEL32.dll", "api-ms-win-crt-runtime-l1-1-0.dll",
-                                             "VCRUNTIME140.dll", "QUARLOCORE.DLL"}}));
+                                             "VCRUNTIME140.dll", "QUARLOCORE.DLL",
+                                             "ext-ms-win-gdi-l1-1-0.dll"}}));
         for (const std::string &file : c.files) {
             bool core = file.find("QUARLOCORE") != std::string::npos;
-            sim::AddFile(file,
-                         Build(Image{.characteristics = 0x2102,
-                                     .imports = core ? std::vector<std::string>{"KERNEL32.dll",
-                                                                                "QUARLOAUX.DLL"}
-                                                     : std::vector<std::string>{}}));
+            // The stale KERNEL32.DLL copy imports a DLL found nowhere: the loader never opens it.
+            bool stale = file == "E:\\PROD\\X\\KERNEL32.DLL";
+            std::vector<std::string> imports;
+            if (core) {
+                imports = {"KERNEL32.dll", "QUARLOAUX.DLL"};
+            } else if (stale) {
+                imports = {"NOWHERE.DLL"};
+            }
+            sim::AddFile(file, Build(Image{.characteristics = 0x2102, .imports = imports}));
         }
         diag::Diagnosis d = Run();
-        bool missing = *c.missing != 0;
-        EXPECT_EQ(diag::ExitCode(d), missing ? 1 : 0);
-        if (missing) {
-            EXPECT_TRUE(Says(d, c.missing)) << d.findings.front().problem;
-            EXPECT_TRUE(Says(d, c.todo)) << d.findings.front().todo;
+        EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0) << diag::ReportText(d);
+        if (*c.says) {
+            EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
+        } else {
+            EXPECT_TRUE(d.findings.empty()) << diag::ReportText(d);
         }
         ASSERT_GE(d.dlls.size(), 5u);
-        EXPECT_TRUE(d.dlls[1].apiSet);
+        // KERNEL32.dll is the system's, never the stale copy beside the program.
+        auto upper = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            return text;
+        };
+        EXPECT_EQ(upper(d.dlls[0].found), "C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL");
+        EXPECT_EQ(d.dlls[1].via, diag::DllLookup::ApiSet);
+        EXPECT_EQ(upper(d.dlls[2].found), c.runtimeFrom);
     }
 }
 
