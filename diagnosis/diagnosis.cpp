@@ -404,7 +404,7 @@ void RegistrationFindings(Diagnosis &d) {
     std::string where = "HKLM\\" + std::string(ProductKey) +
                         (d.machine.windows64 ? " (" + OwnViewName(d.machine) + " view)" : "");
     if (d.other && d.other->read.Found() && !read.Found()) {
-        Finding finding{true,
+        Finding finding{"LC101", true,
                         "AppPath is only in the " + OtherViewName(d.machine) +
                             " registry view, which LAUNCH.EXE, a " + OwnViewName(d.machine) +
                             " program, does not read: it looks at " + where + ".",
@@ -413,25 +413,26 @@ void RegistrationFindings(Diagnosis &d) {
         AddRegAdd(finding, d, FolderText(d.other->read));
         d.findings.push_back(finding);
     } else if (read.openStatus == ERROR_FILE_NOT_FOUND) {
-        d.findings.push_back({true,
+        d.findings.push_back({"LC102", true,
                               "The product is not registered: the key " + where +
                                   " does not exist, so LAUNCH.EXE takes it as not installed.",
                               "Install the product. If it is installed, repair or reinstall it "
                               "so that its installer writes AppPath."});
     } else if (read.openStatus != ERROR_SUCCESS) {
         d.findings.push_back(
-            {true,
+            {"LC103", true,
              "The key " + where +
                  " cannot be read: " + ErrorText(static_cast<DWORD>(read.openStatus)) + ".",
              "Let users read the key (regedit, Permissions: Users, Read), or reinstall."});
     } else if (read.queryStatus != ERROR_SUCCESS) {
-        Finding finding{true, "The key " + where + " holds no value AppPath (" +
-                                  ErrorText(static_cast<DWORD>(read.queryStatus)) + ")."};
+        Finding finding{"LC104", true,
+                        "The key " + where + " holds no value AppPath (" +
+                            ErrorText(static_cast<DWORD>(read.queryStatus)) + ")."};
         AddFolderFix(finding, d, "Repair or reinstall the product.");
         d.findings.push_back(finding);
     } else {
         d.findings.push_back(
-            {true,
+            {"LC105", true,
              "AppPath is " + std::to_string(read.bytes.size()) +
                  " bytes: too long for LAUNCH.EXE, which reads at most 260, a folder of up to 259 "
                  "and its NUL.",
@@ -448,14 +449,14 @@ void StartFindings(Diagnosis &d) {
         PathState there = installed.empty() ? PathState{} : ExaminePath(installed);
         if (!setup && there.exists && search.currentDirectoryLeftOut) {
             d.findings.push_back(
-                {true,
+                {"LC301", true,
                  name + " lies in the install folder, but the environment variable "
                         "NoDefaultCurrentDirectoryInExePath takes the current directory out of "
                         "Windows' search, so it is not found and nothing starts.",
                  "Remove NoDefaultCurrentDirectoryInExePath from the environment (System "
                  "Properties, Environment Variables), or put LAUNCH.EXE in the install folder."});
         } else if (!setup && there.exists && !FitsLauncher(installed)) {
-            d.findings.push_back({true,
+            d.findings.push_back({"LC302", true,
                                   name + " lies in the install folder, but its path " +
                                       Shown(installed) +
                                       " is longer than the 259 characters Windows takes for a "
@@ -463,7 +464,7 @@ void StartFindings(Diagnosis &d) {
                                   LongestFolderAdvice});
         } else if (setup) {
             d.findings.push_back(
-                {true,
+                {"LC303", true,
                  "No " + name + " is found beside LAUNCH.EXE (" + Shown(d.launcherFolder) +
                      ") nor in the folder it is started in (" + Shown(d.startIn) +
                      "): nothing starts, and nothing tells the user.",
@@ -472,7 +473,7 @@ void StartFindings(Diagnosis &d) {
                      name + " beside it."});
         } else {
             d.findings.push_back(
-                {true,
+                {"LC304", true,
                  name + " is not found: not in the install folder " + Shown(d.installFolder) +
                      ", nor beside LAUNCH.EXE, in the system folders or on PATH. Nothing starts, "
                      "and LAUNCH.EXE shows nothing.",
@@ -481,7 +482,7 @@ void StartFindings(Diagnosis &d) {
         return;
     }
     if (!d.cannotRun.empty()) {
-        d.findings.push_back({true,
+        d.findings.push_back({"LC305", true,
                               "Windows cannot run " + Shown(search.found) + ": " + d.cannotRun +
                                   ". Nothing starts, and LAUNCH.EXE shows nothing.",
                               setup ? "Copy a good " + name + " from the installation medium."
@@ -491,7 +492,7 @@ void StartFindings(Diagnosis &d) {
     }
     if (d.executeError) {
         d.findings.push_back(
-            {true,
+            {"LC306", true,
              "Windows does not let " +
                  std::string(d.machine.elevated ? "this elevated run" : "this user") + " run " +
                  Shown(search.found) + ": opening it to run it fails with " +
@@ -501,7 +502,7 @@ void StartFindings(Diagnosis &d) {
     }
     if (d.sideBySideError) {
         d.findings.push_back(
-            {true,
+            {"LC401", true,
              "Windows cannot make the side-by-side activation context of " + Shown(search.found) +
                  "'s manifest (" + d.file->manifestFrom + "): " + ErrorText(d.sideBySideError) +
                  ". A start fails with that error and LAUNCH.EXE shows nothing; the Application "
@@ -511,7 +512,7 @@ void StartFindings(Diagnosis &d) {
     }
     if (d.elevation.refusedDoubleClick || d.elevation.refusedHere) {
         d.findings.push_back(
-            {true,
+            {"LC501", true,
              "Windows refuses to start " + Shown(search.found) +
                  " from LAUNCH.EXE run without elevation (error 740, the requested operation "
                  "requires elevation), and LAUNCH.EXE shows nothing: " +
@@ -541,7 +542,7 @@ void StartFindings(Diagnosis &d) {
     }
     if (d.elevation.mayBeRefused && !d.elevation.refusedDoubleClick && !d.elevation.refusedHere) {
         d.findings.push_back(
-            {false,
+            {"LC502", false,
              "Windows may refuse to start " + Shown(search.found) +
                  " from LAUNCH.EXE run without elevation (error 740), and LAUNCH.EXE would show "
                  "nothing: installer detection is not set on this machine "
@@ -562,7 +563,7 @@ void StartFindings(Diagnosis &d) {
     }
     if (!setup && Lower(FolderOf(search.found)) != Lower(d.decision.start->currentDirectory)) {
         d.findings.push_back(
-            {false,
+            {"LC307", false,
              "The " + name + " that starts is " + Shown(search.found) +
                  ", not the one in "
                  "the install folder " +
@@ -576,7 +577,7 @@ void StartFindings(Diagnosis &d) {
 void FolderFindings(Diagnosis &d) {
     std::string folder = Shown(d.installFolder);
     const std::string reinstall = "Reinstall the product.";
-    Finding finding{true};
+    Finding finding{"LC201", true};
     if (d.installFolder.empty()) {
         finding.problem = "AppPath is empty: it names no folder.";
         AddFolderFix(finding, d, reinstall);
@@ -584,6 +585,7 @@ void FolderFindings(Diagnosis &d) {
                DriveKindOf(d.installFolder) == DriveNoRoot) {
         // A drive mapped in the user's session (a network drive, subst) is not seen by an
         // elevated program: whether the folder exists for a double-click is unknown here.
+        finding.id = "LC202";
         finding.blocks = false;
         finding.problem = std::string("The registered folder ") + folder + " is on " +
                           DriveLetterOf(d.installFolder) +
@@ -594,12 +596,15 @@ void FolderFindings(Diagnosis &d) {
                        "user who has the problem.";
     } else if (!d.folderState.exists &&
                (d.folderState.error == ERROR_FILE_NOT_FOUND || d.folderState.error == 3)) {
+        finding.id = "LC203";
         finding.problem = "The registered folder " + folder + " does not exist.";
         AddFolderFix(finding, d, reinstall);
     } else if (d.folderState.exists && !d.folderState.folder) {
+        finding.id = "LC204";
         finding.problem = "The registered folder " + folder + " is a file, not a folder.";
         AddFolderFix(finding, d, reinstall);
     } else if (d.enterError != 0) {
+        finding.id = "LC205";
         finding.problem = "Windows does not enter the registered folder " + folder + ": " +
                           ErrorText(d.enterError) + ".";
         if (d.enterError == ERROR_ACCESS_DENIED) {
@@ -609,6 +614,7 @@ void FolderFindings(Diagnosis &d) {
             AddFolderFix(finding, d, reinstall);
         }
     } else {
+        finding.id = "LC206";
         finding.problem = "The registered folder " + folder +
                           " can be entered, but its full path is longer than the 259 bytes "
                           "LAUNCH.EXE reads back, or its drive entry cannot be set.";
@@ -782,7 +788,7 @@ Finding MissingDllFinding(const Diagnosis &d, const DllLookup &dll) {
     bool runtime = name.rfind("msvcp", 0) == 0 || name.rfind("vcruntime", 0) == 0 ||
                    name.rfind("msvcr", 0) == 0 || name.rfind("concrt", 0) == 0 ||
                    name.rfind("vcomp", 0) == 0 || name.rfind("mfc", 0) == 0;
-    return {true,
+    return {"LC402", true,
             Shown(dll.neededBy) + " needs " + dll.name +
                 ", which Windows does not find: no side-by-side assembly of its manifest names "
                 "it, and it is not beside it, in the system folders, the current folder or on "
@@ -799,7 +805,7 @@ void DllFindings(Diagnosis &d) {
     for (const DllLookup &dll : d.dlls) {
         if (dll.assemblyLacksIt) {
             d.findings.push_back(
-                {true,
+                {"LC403", true,
                  Shown(dll.neededBy) + " needs " + dll.name +
                      ", which its side-by-side assembly (" + Shown(dll.assembly) +
                      ") names, but the file is not in the assembly's folder. Windows then does "
@@ -809,7 +815,7 @@ void DllFindings(Diagnosis &d) {
         } else if (dll.via == DllLookup::ApiSet && dll.implemented == false) {
             bool extension = Lower(dll.name).rfind("ext-", 0) == 0;
             d.findings.push_back(
-                {!extension,
+                {extension ? "LC405" : "LC404", !extension,
                  Shown(dll.neededBy) + " needs the API set " + dll.name +
                      ", which this Windows does not implement (IsApiSetImplemented)" +
                      (extension ? ": an extension set, which an edition of Windows may lack; "
@@ -890,7 +896,7 @@ Finding EarlyEndFinding(const TriedStart &tried) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
     bool failed = code >= 0xC0000000;
-    Finding finding{failed,
+    Finding finding{failed ? "LC702" : "LC703", failed,
                     "Tried (--try), " + Shown(tried.program) + " started but ended within " +
                         std::to_string(TriedStartWaitMs / 1000) + " s, with exit code " +
                         std::to_string(code) + " (" + hex + ")",
@@ -923,7 +929,7 @@ void TriedFindings(Diagnosis &d) {
     const TriedStart &tried = *d.decision.start->tried;
     std::string line = "\"" + Readable(d.decision.start->commandLine) + "\"";
     if (!tried.started) {
-        Finding finding{true,
+        Finding finding{"LC701", true,
                         "Tried (--try), Windows refused to start " + line + " (" +
                             Shown(d.search.found) + "): " + ErrorText(tried.error),
                         "Repair or reinstall the product."};
@@ -964,7 +970,8 @@ void StoreFindings(Diagnosis &d) {
         }
         if (!machineVirtualizes) {
             d.findings.push_back(
-                {false,
+                {"LC111",
+                 false,
                  "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
                      Shown(FolderText(place.read)) + "; " +
                      (d.machine.wine.empty()
@@ -983,7 +990,8 @@ void StoreFindings(Diagnosis &d) {
         // The machine's own value, read past the store where this run is virtualized.
         bool machineHasNone = d.own && !d.own->read.Found();
         d.findings.push_back(
-            {failed || !d.machine.virtualized,
+            {"LC110",
+             failed || !d.machine.virtualized,
              "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
                  Shown(FolderText(place.read)) +
                  ": LAUNCH.EXE run without elevation reads it instead of the machine's value" +
@@ -1040,7 +1048,8 @@ void PolicyFindings(Diagnosis &d) {
             std::string key = "HKLM\\" + options + name;
             bool decides = starting == Lower(name);
             d.findings.push_back(
-                {decides,
+                {"LC601",
+                 decides,
                  "A Debugger is set for " + std::string(name) + " in " + key +
                      (d.machine.windows64 ? " (" + view + " view)" : "") + ": Windows starts " +
                      Shown(FolderText(debugger)) + " in its place" +
@@ -1075,7 +1084,8 @@ void PolicyFindings(Diagnosis &d) {
             bool admin = HasLayer(text, "RUNASADMIN");
             std::string key = (where == Registry::User ? "HKCU\\" : "HKLM\\") + layersKey;
             d.findings.push_back(
-                {isProgram && admin && !d.machine.elevated,
+                {admin ? "LC602" : "LC603",
+                 isProgram && admin && !d.machine.elevated,
                  "Windows runs " + Shown(path) + " with the compatibility settings \"" +
                      Shown(text) + "\" (" + key +
                      (where == Registry::User || !d.machine.windows64
@@ -1108,7 +1118,7 @@ void PolicyFindings(Diagnosis &d) {
         std::all_of(safer.bytes.begin(), safer.bytes.end(),
                     [](std::uint8_t b) { return b == 0; })) {
         d.findings.push_back(
-            {false,
+            {"LC604", false,
              "Software Restriction Policies disallow programs by default "
              "(HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\Safer\\CodeIdentifiers, DefaultLevel "
              "0): a "
@@ -1119,7 +1129,7 @@ void PolicyFindings(Diagnosis &d) {
                           "")
             .openStatus == ERROR_SUCCESS) {
         d.findings.push_back(
-            {false,
+            {"LC605", false,
              "AppLocker has rules for programs "
              "(HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\SrpV2\\Exe): "
              "where they are enforced, a program they do not allow fails with error 1260.",
@@ -1131,7 +1141,7 @@ void PolicyFindings(Diagnosis &d) {
                           "VerifiedAndReputablePolicyState");
     if (smart.Found() && smart.bytes.size() == 4 && smart.bytes[0] == 1) {
         d.findings.push_back(
-            {false,
+            {"LC606", false,
              "Smart App Control is on (HKLM\\SYSTEM\\CurrentControlSet\\Control\\CI\\Policy, "
              "VerifiedAndReputablePolicyState 1): a program that is neither signed by a trusted "
              "publisher nor known to Microsoft is refused (errors 4551 and 577).",
@@ -1145,7 +1155,7 @@ void PolicyFindings(Diagnosis &d) {
         int zoneId = at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 7);
         if (zoneId >= 3) {
             d.findings.push_back(
-                {false,
+                {"LC607", false,
                  "LAUNCH.EXE is marked as downloaded from the " +
                      std::string(zoneId == 3 ? "Internet" : "untrusted zone") +
                      " (ZoneId=" + std::to_string(zoneId) +
@@ -1161,7 +1171,7 @@ void OtherFindings(Diagnosis &d) {
     if (d.other && d.other->read.Found() && d.value.read.Found() &&
         d.other->read.bytes != d.value.read.bytes) {
         d.findings.push_back(
-            {false,
+            {"LC106", false,
              "The " + OtherViewName(d.machine) + " registry view holds another AppPath (" +
                  Shown(FolderText(d.other->read)) + "); LAUNCH.EXE does not read it.",
              "Nothing, unless the product really lies there: then correct the value LAUNCH.EXE "
@@ -1169,7 +1179,7 @@ void OtherFindings(Diagnosis &d) {
     }
     if (!d.machine.desktopVisible) {
         d.findings.push_back(
-            {false,
+            {"LC801", false,
              "LAUNCHCK runs on " + d.machine.desktop + " in session " +
                  std::to_string(d.machine.session) +
                  ", a window station nobody sees (no WSF_VISIBLE): a LAUNCH.EXE started here "
@@ -1179,14 +1189,14 @@ void OtherFindings(Diagnosis &d) {
              "command."});
     }
     if (!d.machine.wine.empty()) {
-        d.findings.push_back({false,
+        d.findings.push_back({"LC802", false,
                               "LAUNCHCK ran under Wine " + d.machine.wine +
                                   ", which has no UAC, installer detection or registry "
                                   "virtualization.",
                               "On Windows, run LAUNCHCK as the user who has the problem."});
     } else if (d.machine.elevated) {
         d.findings.push_back(
-            {false,
+            {"LC803", false,
              "LAUNCHCK ran elevated: Windows then neither virtualizes its registry reads nor "
              "refuses installers, so what it saw can differ from what a double-click sees.",
              "Run LAUNCHCK again from a command prompt that is not elevated, as the user who "

@@ -79,9 +79,13 @@ struct Elevation {
     std::string detectionWhy; // why it does not, "" when it does
 };
 
-// Something that stands in the way, or that a support person should know: in plain words, with
-// what to do about it.
+// Something that stands in the way (a Problem), or that a support person should know (a Note):
+// in plain words, with what to do about it.
 struct Finding {
+    // Its stable identifier, shown on its line and listed in docs/findings.md: "LC" and three
+    // digits, the first the family of checks (1 registration, 2 folder, 3 program file and
+    // search, 4 loader, 5 elevation, 6 policy, 7 --try, 8 where LAUNCHCK runs).
+    std::string id;
     bool blocks = false; // LAUNCH.EXE does not start the product's program because of it
     std::string problem = {}, todo = {};
     // Whole command lines that carry out the To do, each shown on a line of its own, so that a

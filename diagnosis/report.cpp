@@ -332,7 +332,8 @@ std::string ReportText(const Diagnosis &d) {
                 "to support.\n";
     }
     for (const Finding &finding : d.findings) {
-        text += (finding.blocks ? "Problem: " : "Note: ") + finding.problem + "\n";
+        text += (finding.blocks ? "Problem: [" : "Note: [") + finding.id + "] " + finding.problem +
+                "\n";
         text += "To do: " + finding.todo + "\n";
         // Each command alone on its line, so that a person can copy the line whole.
         for (const std::string &command : finding.commands) {

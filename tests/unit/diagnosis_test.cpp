@@ -173,6 +173,13 @@ class Diagnosis : public ::testing::Test {
         return diag::Diagnose(request);
     }
 
+    // Whether a finding with this identifier is there: a Problem (blocks) or a Note.
+    static bool Finds(const diag::Diagnosis &d, const std::string &id, bool blocks = true) {
+        return std::any_of(d.findings.begin(), d.findings.end(), [&](const diag::Finding &f) {
+            return f.id == id && f.blocks == blocks;
+        });
+    }
+
     static bool Says(const diag::Diagnosis &d, const std::string &text, bool blocks = true) {
         return std::any_of(d.findings.begin(), d.findings.end(), [&](const diag::Finding &f) {
             std::string words = f.problem + " " + f.todo;
@@ -254,12 +261,12 @@ TEST_F(Diagnosis, BoxIsToldWithItsExactTextAndTheReason) {
               "prediction.outcome=box\nprediction.program=\nprediction.directory=\n"
               "prediction.entry=\nprediction.box=Could not change to directory E:\\GONE!%0A%0A"
               "Please run the installation program.\nprediction.exit=1\n");
-    EXPECT_TRUE(Says(d, "E:\\GONE does not exist"));
+    EXPECT_TRUE(Finds(d, "LC203"));
     EXPECT_EQ(diag::ExitCode(d), 1);
     std::vector<std::string> lines = Lines(diag::ReportText(d));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("Result: LAUNCH.EXE would show the \"Launch Error\" box", 0), 0u);
-    EXPECT_EQ(lines[1], "Problem: The registered folder E:\\GONE does not exist.");
+    EXPECT_EQ(lines[1].rfind("Problem: [LC203] ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("To do: Reinstall the product", 0), 0u);
 }
 
@@ -335,7 +342,7 @@ TEST_F(Diagnosis, TriedStartThatIsRefusedOrFailsAtOnceBlocks) {
         {"not a valid program", {.refusedWith = 193}, "ERROR_BAD_EXE_FORMAT", true},
         {"needs elevation", {.refusedWith = 740}, "ERROR_ELEVATION_REQUIRED", true},
         {"blocked by AppLocker", {.refusedWith = 1260}, "ERROR_ACCESS_DISABLED_BY_POLICY", true},
-        {"side-by-side", {.refusedWith = 14001}, "Visual C++ Redistributable", true},
+        {"side-by-side", {.refusedWith = 14001}, "ERROR_SXS_CANT_GEN_ACTCTX", true},
         {"a DLL missing",
          {.endedWith = 0xC0000135},
          "exit code 3221225781 (0xC0000135), STATUS_DLL_NOT_FOUND",
@@ -357,7 +364,13 @@ TEST_F(Diagnosis, TriedStartThatIsRefusedOrFailsAtOnceBlocks) {
         diag::Diagnosis d = Run("", true);
         ASSERT_EQ(sim::Starts().size(), 1u);
         EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0);
-        EXPECT_EQ(Says(d, "Tried (--try)", c.blocks), *c.says != 0);
+        // LC701 a refusal, LC702 an NTSTATUS error at once, LC703 an end of the program's own.
+        const char *id = c.outcome.refusedWith                ? "LC701"
+                         : !c.outcome.endedWith               ? ""
+                         : *c.outcome.endedWith >= 0xC0000000 ? "LC702"
+                                                              : "LC703";
+        EXPECT_EQ(d.findings.empty() ? "" : d.findings.front().id, std::string(id));
+        EXPECT_EQ(*id != 0 && Finds(d, id, c.blocks), *c.says != 0);
         if (*c.says) {
             EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
         }
@@ -379,7 +392,7 @@ TEST_F(Diagnosis, ProgramPathLongerThanMaxPathIsNotFound) {
         diag::Diagnosis d = Run();
         EXPECT_EQ(d.program.empty(), length == 249) << length;
         EXPECT_EQ(diag::ExitCode(d), length == 249 ? 1 : 0) << length;
-        EXPECT_EQ(Says(d, "at most 248 characters"), length == 249) << length;
+        EXPECT_EQ(Finds(d, "LC302"), length == 249) << length;
     }
 }
 
@@ -402,17 +415,17 @@ TEST_F(Diagnosis, DllsAreLookedForWhereTheLoaderLooks) {
         const char *name;
         std::vector<std::string> files; // DLLs present, full paths
         sim::WindowsState state;
-        const char *says; // part of the finding, "" for none
+        const char *id; // the finding, "" for none
         bool blocks;
         const char *runtimeFrom; // where VCRUNTIME140.dll is found, "" for nowhere
     } cases[] = {
         {"everything there", all, {}, "", false, "E:\\PROD\\X\\VCRUNTIME140.DLL"},
-        {"the C++ runtime missing", noRuntime, {}, "Visual C++ Redistributable", true, ""},
+        {"the C++ runtime missing", noRuntime, {}, "LC402", true, ""},
         {"a DLL of the product's needs one that is missing",
          {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\VCRUNTIME140.DLL",
           "E:\\PROD\\X\\QUARLOCORE.DLL"},
          {},
-         "E:\\PROD\\X\\QUARLOCORE.DLL needs QUARLOAUX.DLL",
+         "LC402",
          true,
          "E:\\PROD\\X\\VCRUNTIME140.DLL"},
         {"the runtime in the system folder",
@@ -435,7 +448,7 @@ TEST_F(Diagnosis, DllsAreLookedForWhereTheLoaderLooks) {
         {"the private assembly lacks the runtime",
          noRuntime,
          {.redirects = {toAssembly}},
-         "which its side-by-side assembly",
+         "LC403",
          true,
          ""},
         {"a stale copy of a known DLL beside the program: the system's is loaded",
@@ -451,13 +464,13 @@ TEST_F(Diagnosis, DllsAreLookedForWhereTheLoaderLooks) {
         {"an api- set this Windows lacks",
          all,
          {.apiSetsAbsent = {"api-ms-win-crt-runtime-l1-1-0.dll"}},
-         "the API set api-ms-win-crt-runtime-l1-1-0.dll",
+         "LC404",
          true,
          "E:\\PROD\\X\\VCRUNTIME140.DLL"},
         {"an ext- set this edition lacks: only a Note",
          all,
          {.apiSetsAbsent = {"ext-ms-win-gdi-l1-1-0.dll"}},
-         "the API set ext-ms-win-gdi-l1-1-0.dll",
+         "LC405",
          false,
          "E:\\PROD\\X\\VCRUNTIME140.DLL"},
         {"no IsApiSetImplemented: nothing said of API sets",
@@ -490,8 +503,9 @@ TEST_F(Diagnosis, DllsAreLookedForWhereTheLoaderLooks) {
         }
         diag::Diagnosis d = Run();
         EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0) << diag::ReportText(d);
-        if (*c.says) {
-            EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
+        if (*c.id) {
+            ASSERT_EQ(d.findings.size(), 1u) << diag::ReportText(d);
+            EXPECT_TRUE(Finds(d, c.id, c.blocks)) << diag::ReportText(d);
         } else {
             EXPECT_TRUE(d.findings.empty()) << diag::ReportText(d);
         }
@@ -518,7 +532,7 @@ TEST_F(Diagnosis, ValueOnlyInTheOtherViewIsNamedWithTheFix) {
     EXPECT_EQ(d.findings[0].commands,
               std::vector<std::string>{"reg add \"HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\" "
                                        "/v AppPath /t REG_SZ /d \"E:\\PROD\\X\" /f /reg:32"});
-    EXPECT_TRUE(Says(d, "No SETUP1\\SETUP.EXE is found"));
+    EXPECT_TRUE(Finds(d, "LC303"));
 
     // 32-bit Windows has one view: nothing else to read, the product is simply not registered.
     sim::SetWindowsState({.windows64 = false, .nativeMachine = diag::MachineI386});
@@ -761,37 +775,37 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
         sim::Hive hive;
         std::string key, value, data;
         bool elevated;
-        const char *says;
+        const char *id;
         bool blocks;
         const char *command; // the line printed to clear it, "" for none
     } cases[] = {
         {"a debugger for the program, this view", sim::Hive::Machine, options + "QUARLO.EXE",
-         "Debugger", "C:\\Tools\\block.exe", false, "A Debugger is set for QUARLO.EXE", true,
+         "Debugger", "C:\\Tools\\block.exe", false, "LC601", true,
          "reg delete \"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
          "Execution Options\\QUARLO.EXE\" /v Debugger /f /reg:32"},
         {"a debugger for the program, the other view", sim::Hive::MachineOtherView,
-         options + "QUARLO.EXE", "Debugger", "vsjitdebugger.exe", false, "(64-bit view)", true,
+         options + "QUARLO.EXE", "Debugger", "vsjitdebugger.exe", false, "LC601", true,
          "reg delete \"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
          "Execution Options\\QUARLO.EXE\" /v Debugger /f /reg:64"},
         {"a debugger for the editor, not started now", sim::Hive::Machine, options + "EDITOR.EXE",
-         "Debugger", "x.exe", false, "A Debugger is set for EDITOR.EXE", false, nullptr},
+         "Debugger", "x.exe", false, "LC601", false, nullptr},
         {"run as administrator for the program", sim::Hive::CurrentUser, layers, program,
-         "~ RUNASADMIN", false, "error 740", true,
+         "~ RUNASADMIN", false, "LC602", true,
          "reg delete \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\"
          "Layers\" /v \"E:\\PROD\\X\\QUARLO.EXE\" /f"},
         {"run as administrator, LAUNCHCK elevated", sim::Hive::CurrentUser, layers, program,
-         "~ RUNASADMIN", true, "error 740", false, nullptr},
+         "~ RUNASADMIN", true, "LC602", false, nullptr},
         {"another compatibility mode", sim::Hive::CurrentUser, layers, program, "~ WIN7RTM", false,
-         "compatibility settings \"~ WIN7RTM\"", false, nullptr},
+         "LC603", false, nullptr},
         {"run as administrator for LAUNCH.EXE", sim::Hive::CurrentUser, layers, Launcher,
-         "RUNASADMIN", false, "a double-click of LAUNCH.EXE asks for elevation", false, nullptr},
+         "RUNASADMIN", false, "LC602", false, nullptr},
         {"Software Restriction Policies", sim::Hive::Machine,
          "SOFTWARE\\Policies\\Microsoft\\Windows\\Safer\\CodeIdentifiers", "DefaultLevel", "",
-         false, "error 1260", false, ""},
+         false, "LC604", false, ""},
         {"AppLocker", sim::Hive::Machine, "SOFTWARE\\Policies\\Microsoft\\Windows\\SrpV2\\Exe", "x",
-         "y", false, "AppLocker has rules", false, ""},
+         "y", false, "LC605", false, ""},
         {"Smart App Control", sim::Hive::Machine, "SYSTEM\\CurrentControlSet\\Control\\CI\\Policy",
-         "VerifiedAndReputablePolicyState", "", false, "Smart App Control is on", false, ""},
+         "VerifiedAndReputablePolicyState", "", false, "LC606", false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -806,7 +820,7 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
             sim::SetStringValue(c.hive, c.key, c.value, c.data);
         }
         diag::Diagnosis d = Run();
-        EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
+        EXPECT_TRUE(Finds(d, c.id, c.blocks)) << diag::ReportText(d);
         EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0);
         if (!c.command) {
             continue;
@@ -822,7 +836,7 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
             EXPECT_EQ(RunReg(RuntimeArguments(command)), "") << command;
         }
         if (!commands.empty()) {
-            EXPECT_FALSE(Says(Run(), c.says, c.blocks)) << "still there after the command";
+            EXPECT_FALSE(Finds(Run(), c.id, c.blocks)) << "still there after the command";
         }
     }
     // LAUNCH.EXE downloaded from the Internet.
@@ -832,8 +846,7 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
     std::string zone = "[ZoneTransfer]\r\nZoneId=3\r\n";
     sim::AddFile(std::string(Launcher) + ":Zone.Identifier", {zone.begin(), zone.end()});
     diag::Diagnosis d = Run();
-    EXPECT_TRUE(Says(d, "marked as downloaded from the Internet (ZoneId=3", false))
-        << diag::ReportText(d);
+    EXPECT_TRUE(Finds(d, "LC607", false)) << diag::ReportText(d);
     EXPECT_EQ(diag::ExitCode(d), 0);
 }
 
@@ -845,11 +858,11 @@ TEST_F(Diagnosis, FileSecuritySideBySideAndTheDesktop) {
         const char *name;
         sim::WindowsState state;
         std::string manifest;
-        const char *says;
+        const char *id;
         bool blocks;
         std::uint16_t machine = diag::MachineI386;
     } cases[] = {
-        {"read but not run", {.notExecutable = program}, "", "opening it to run it fails", true},
+        {"read but not run", {.notExecutable = program}, "", "LC306", true},
         {"a 64-bit program's manifest is not tried by the 32-bit LAUNCHCK",
          {.sideBySideFails = program},
          Manifest("asInvoker"),
@@ -859,14 +872,10 @@ TEST_F(Diagnosis, FileSecuritySideBySideAndTheDesktop) {
         {"no activation context",
          {.sideBySideFails = program},
          Manifest("asInvoker"),
-         "side-by-side activation context",
+         "LC401",
          true},
         {"no manifest, no activation context to make", {.sideBySideFails = program}, "", "", false},
-        {"a window station nobody sees",
-         {.desktopVisible = false},
-         "",
-         "a window station nobody sees",
-         false},
+        {"a window station nobody sees", {.desktopVisible = false}, "", "LC801", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -875,8 +884,8 @@ TEST_F(Diagnosis, FileSecuritySideBySideAndTheDesktop) {
         Register("E:\\PROD\\X");
         sim::AddFile(program, Build(Image{.machine = c.machine, .manifest = c.manifest}));
         diag::Diagnosis d = Run();
-        if (*c.says) {
-            EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
+        if (*c.id) {
+            EXPECT_TRUE(Finds(d, c.id, c.blocks)) << diag::ReportText(d);
         }
         EXPECT_EQ(d.program.empty(), c.blocks);
         EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0);
@@ -893,7 +902,7 @@ TEST_F(Diagnosis, VirtualStoreCopyIsReadFirstUnlessElevated) {
     diag::Diagnosis d = Run();
     EXPECT_TRUE(d.machine.virtualized);
     EXPECT_EQ(d.outcome, diag::Outcome::Box);
-    EXPECT_TRUE(Says(d, "E:\\OLD does not exist"));
+    EXPECT_TRUE(Finds(d, "LC203"));
     EXPECT_TRUE(Says(d, fix));
     // The machine's own value is read past the store, and named beside it.
     ASSERT_TRUE(d.own);
@@ -907,7 +916,7 @@ TEST_F(Diagnosis, VirtualStoreCopyIsReadFirstUnlessElevated) {
     EXPECT_EQ(d.outcome, diag::Outcome::Main);
     EXPECT_EQ(d.program, "E:\\PROD\\X\\QUARLO.EXE");
     EXPECT_TRUE(Says(d, fix));
-    EXPECT_TRUE(Says(d, "LAUNCHCK ran elevated", false));
+    EXPECT_TRUE(Finds(d, "LC803", false));
     EXPECT_EQ(diag::ExitCode(d), 1);
 
     // The copy is all there is: deleting it alone would leave the product unregistered.
@@ -1049,7 +1058,7 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
         EXPECT_EQ(d.elevation.refusedHere, c.refusedHere) << c.name;
         EXPECT_EQ(d.elevation.refusedDoubleClick, c.refusedDoubleClick) << c.name;
         EXPECT_EQ(d.program, c.refusedHere ? "" : path) << c.name;
-        EXPECT_EQ(Says(d, "error 740"), c.refusedHere || c.refusedDoubleClick) << c.name;
+        EXPECT_EQ(Finds(d, "LC501"), c.refusedHere || c.refusedDoubleClick) << c.name;
         // A manifest that asks for elevation is no missing requestedExecutionLevel.
         if (c.refusedHere || c.refusedDoubleClick) {
             bool asks = d.file && !d.file->executionLevel.empty();
@@ -1084,8 +1093,7 @@ TEST_F(Diagnosis, InstallerDetectionNotSetIsUnknown) {
         diag::Diagnosis d = Run();
         EXPECT_FALSE(d.elevation.refusedHere);
         EXPECT_FALSE(d.elevation.refusedDoubleClick);
-        EXPECT_EQ(Says(d, "Windows may refuse to start", false), c.mayBeRefused)
-            << diag::ReportText(d);
+        EXPECT_EQ(Finds(d, "LC502", false), c.mayBeRefused) << diag::ReportText(d);
         EXPECT_NE(diag::ReportText(d).find("installer detection: unknown (EnableInstallerDetection "
                                            "(none); not set"),
                   std::string::npos);
@@ -1127,8 +1135,7 @@ TEST_F(Diagnosis, DrivesMappedInTheUsersSession) {
     Register("Z:\\Quarlo");
     diag::Diagnosis d = Run();
     EXPECT_EQ(d.outcome, diag::Outcome::Box);
-    EXPECT_TRUE(Says(d, "Z:, which names no drive for this elevated run", false))
-        << diag::ReportText(d);
+    EXPECT_TRUE(Finds(d, "LC202", false)) << diag::ReportText(d);
     EXPECT_FALSE(Says(d, "Reinstall"));
     EXPECT_TRUE(Says(d, "not elevated", false));
 

@@ -62,7 +62,7 @@ fresh() {
 fresh
 printf 'not a program\r\n' >"$root/product/QUARLO.EXE"
 tried "QUARLO.EXE is not a valid program" 1 \
-    'Problem: Tried (--try), Windows refused to start "QUARLO.EXE"' 'error 193' \
+    'Problem: [LC701] Tried (--try), Windows refused to start "QUARLO.EXE"' 'error 193' \
     'ERROR_BAD_EXE_FORMAT'
 # A program that keeps running (Wine's notepad, on the prefix's display): nothing in the way.
 cp "$WINEPREFIX/drive_c/windows/system32/notepad.exe" "$root/product/QUARLO.EXE"
@@ -72,22 +72,22 @@ quiet wine taskkill /f /im QUARLO.EXE
 cp "$build/dll-test/ends_at_once.exe" "$root/product/QUARLO.EXE"
 healthy "QUARLO.EXE ends at once with 0"
 tried "QUARLO.EXE ends at once with 0" 0 'Problem: none found' \
-    'Note: Tried (--try), C:\launchck-tried\product\QUARLO.EXE started but ended within 3 s, with exit code 0 (0x00000000)'
+    'Note: [LC703] ' '(0x00000000)'
 # Its twin crashes at once: an NTSTATUS error, a Problem. Wine's debugger would keep it open with
 # a crash dialog, which the program's SEM_NOGPFAULTERRORBOX does not stop under Wine 8.
 cp "$build/dll-test/crashes_at_once.exe" "$root/product/QUARLO.EXE"
 quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
 tried "QUARLO.EXE crashes at once" 1 \
-    'Problem: Tried (--try), C:\launchck-tried\product\QUARLO.EXE started but ended within 3 s, with exit code 3221225477 (0xC0000005), STATUS_ACCESS_VIOLATION'
+    'Problem: [LC702] ' '(0xC0000005), STATUS_ACCESS_VIOLATION'
 quiet wine reg delete 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /f
 
 # A program that imports QUARLOCORE.DLL: healthy with the DLL beside it, on PATH, or in a private
 # assembly its manifest names; broken without it, and with the assembly's DLL removed.
 fresh
 cp "$build/dll-test/needs_core.exe" "$root/product/QUARLO.EXE"
-missing='Problem: C:\launchck-tried\product\QUARLO.EXE needs QUARLOCORE.DLL, which Windows does not find'
+missing='Problem: [LC402] C:\launchck-tried\product\QUARLO.EXE needs QUARLOCORE.DLL'
 options= tried "QUARLO.EXE needs a DLL that is nowhere" 1 "$missing" '(for C:\launchck-tried\product\QUARLO.EXE): NOT FOUND'
-tried "QUARLO.EXE needs a DLL that is nowhere" 1 "$missing" '(0xC0000135), STATUS_DLL_NOT_FOUND'
+tried "QUARLO.EXE needs a DLL that is nowhere" 1 "$missing" 'Problem: [LC702] ' '(0xC0000135), STATUS_DLL_NOT_FOUND'
 cp "$build/dll-test/QUARLOCORE.DLL" "$root/product/"
 healthy "QUARLO.EXE with the DLL beside it"
 tried "QUARLO.EXE with the DLL beside it" 0 'Problem: none found' \
@@ -120,8 +120,8 @@ tried "QUARLO.EXE with the DLL in a private assembly" 0 'Problem: none found' \
     'C:\launchck-tried\product\Talvox.QuarloCore\QUARLOCORE.DLL (through the side-by-side assembly'
 quiet wine taskkill /f /im QUARLO.EXE
 rm "$assembly/QUARLOCORE.DLL"
-twin='Problem: C:\launchck-tried\product\QUARLO.EXE needs QUARLOCORE.DLL, which its side-by-side assembly'
+twin='Problem: [LC403] C:\launchck-tried\product\QUARLO.EXE needs QUARLOCORE.DLL'
 options= tried "the private assembly without its DLL" 1 "$twin"
-tried "the private assembly without its DLL" 1 "$twin" '(0xC0000135), STATUS_DLL_NOT_FOUND'
+tried "the private assembly without its DLL" 1 "$twin" 'Problem: [LC702] ' '(0xC0000135), STATUS_DLL_NOT_FOUND'
 quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
 checks_done
