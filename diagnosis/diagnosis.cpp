@@ -164,14 +164,16 @@ std::string CannotRun(const ProgramFile &file, const WindowsFacts &machine) {
     return "";
 }
 
-// Installer detection and the manifest's execution level: whether Windows refuses the program
-// to a launcher that is not elevated ("How User Account Control works"; "Elevation and process
-// creation APIs": CreateProcess then fails with ERROR_ELEVATION_REQUIRED).
-Elevation ElevationFor(const ProgramFile &file, const std::string &path,
-                       const WindowsFacts &machine) {
+// A double-click runs elevated only where an elevated run has no filtered token (UAC off, the
+// built-in Administrator): judged for the user, not by LAUNCHCK's own token.
+bool DoubleClickElevated(const WindowsFacts &machine) {
+    return machine.elevated && !machine.fullAdministrator;
+}
+
+// What installer detection looks at: the keywords in the file's name, the documented rule; and,
+// as the page gives them only as examples, the version resource's texts.
+void InstallerLooks(Elevation &elevation, const ProgramFile &file, const std::string &path) {
     static const char *const keywords[] = {"install", "setup", "update"};
-    Elevation elevation;
-    const std::string &level = file.executionLevel;
     std::string name = Lower(FileNameOf(path));
     for (const char *keyword : keywords) {
         elevation.installerName = elevation.installerName || name.find(keyword) != name.npos;
@@ -181,7 +183,19 @@ Elevation ElevationFor(const ProgramFile &file, const std::string &path,
             }
         }
     }
-    bool uac = UacOn(machine);
+}
+
+// Installer detection and the manifest's execution level: whether Windows refuses the program
+// to a launcher that is not elevated ("How User Account Control works"; "Elevation and process
+// creation APIs": CreateProcess then fails with ERROR_ELEVATION_REQUIRED). A RUNASINVOKER layer
+// overrules both ("Using the RunAsInvoker Fix"). Only the file's name is taken as installer
+// detection's certain rule; a keyword in the version resource makes it a suspect (a Note).
+Elevation ElevationFor(const ProgramFile &file, const std::string &path,
+                       const WindowsFacts &machine, bool runAsInvoker) {
+    Elevation elevation;
+    InstallerLooks(elevation, file, path);
+    const std::string &level = file.executionLevel;
+    bool uac = UacOn(machine) && !runAsInvoker;
     // Installer detection looks at 32-bit processes: a .NET program for any CPU runs as a 64-bit
     // one on 64-bit Windows.
     bool x86 = ProcessMachine(file, machine.nativeMachine) == MachineI386;
@@ -189,30 +203,25 @@ Elevation ElevationFor(const ProgramFile &file, const std::string &path,
     bool mayApply = uac && detection != kit::Setting::Off && x86 && level.empty();
     elevation.detectionApplies = mayApply && detection == kit::Setting::On;
     elevation.detectionUnknown = mayApply && detection == kit::Setting::Unknown;
-    elevation.detectionWhy = !uac                             ? "UAC is off"
+    elevation.detectionWhy = runAsInvoker                     ? "a RUNASINVOKER layer overrules it"
+                             : !UacOn(machine)                ? "UAC is off"
                              : detection == kit::Setting::Off ? "installer detection is off"
                              : !x86           ? "it does not run as a 32-bit x86 process"
                              : !level.empty() ? "it has a requestedExecutionLevel"
                                               : "";
-    bool looksLikeInstaller = elevation.installerName || !elevation.installerText.empty();
-    bool detected = elevation.detectionApplies && looksLikeInstaller;
-    // A double-click is elevated only where an elevated run has no filtered token (UAC off,
-    // the built-in Administrator).
-    bool doubleClickElevated = machine.elevated && !machine.fullAdministrator;
-    elevation.mayBeRefused =
-        elevation.detectionUnknown && looksLikeInstaller && !doubleClickElevated;
+    bool detected = elevation.detectionApplies && elevation.installerName;
+    bool suspect = (elevation.detectionUnknown && elevation.installerName) ||
+                   (mayApply && !elevation.installerName && !elevation.installerText.empty());
+    elevation.mayBeRefused = suspect && !DoubleClickElevated(machine);
     if (uac && level == "requireAdministrator") {
         elevation.why = "its manifest asks for administrator rights (requireAdministrator)";
     } else if (uac && level == "highestAvailable") {
         elevation.why = "its manifest asks for the highest rights the user has (highestAvailable), "
                         "which for an administrator means elevation";
     } else if (detected) {
-        elevation.why =
-            "installer detection takes it for an installer: " +
-            (elevation.installerName ? "its name holds \"install\", \"setup\" or "
-                                       "\"update\""
-                                     : "its version resource says " + elevation.installerText) +
-            ", and it has no requestedExecutionLevel";
+        elevation.why = "installer detection takes it for an installer: its name holds "
+                        "\"install\", \"setup\" or \"update\", and it has no "
+                        "requestedExecutionLevel";
     }
     auto refused = [&](bool administrator) {
         if (level == "highestAvailable") {
@@ -224,7 +233,8 @@ Elevation ElevationFor(const ProgramFile &file, const std::string &path,
     // built-in Administrator and every user with UAC off get no filtered token.
     elevation.refusedHere = !machine.elevated && refused(machine.filteredAdministrator);
     elevation.refusedDoubleClick =
-        !doubleClickElevated && refused(machine.filteredAdministrator || machine.fullAdministrator);
+        !DoubleClickElevated(machine) &&
+        refused(machine.filteredAdministrator || machine.fullAdministrator);
     return elevation;
 }
 
@@ -530,8 +540,9 @@ void StartFindings(Diagnosis &d) {
                            "Deploying)."
                      : "For now, start LAUNCH.EXE with \"Run as administrator\". The lasting "
                        "fix is a program whose manifest asks for asInvoker."});
-        if (!setup && OnNetworkDrive(d.installFolder)) {
-            // Drives mapped in the user's session are not seen by programs run elevated.
+        if (!setup && OnNetworkDrive(d.installFolder) && d.machine.enableLinkedConnections != "1") {
+            // Drives mapped in the user's session are not seen by programs run elevated, unless
+            // EnableLinkedConnections is 1.
             d.findings.back().todo =
                 "The install folder is on " + std::string(1, DriveLetterOf(d.installFolder)) +
                 ":, a network drive mapped in this session, which a program run as "
@@ -1011,6 +1022,61 @@ void StoreFindings(Diagnosis &d) {
     }
 }
 
+// "Image File Execution Options": a Debugger value makes Windows start the debugger, with the
+// program's command line, in its place. The key is shared by the two registry views ("Registry
+// Keys Affected by WOW64"), so it is read once. LAUNCH.EXE's own counts too: a double-click then
+// starts the debugger instead.
+void DebuggerFindings(Diagnosis &d) {
+    std::string starting =
+        !d.search.found.empty() && d.cannotRun.empty() ? Lower(FileNameOf(d.search.found)) : "";
+    const std::string options =
+        "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\";
+    std::string launcher = FileNameOf(d.launcher);
+    std::vector<std::string> names = {launcher};
+    for (const char *program : {"QUARLO.EXE", "EDITOR.EXE", "SETUP.EXE"}) {
+        if (Lower(program) != Lower(launcher)) {
+            names.emplace_back(program);
+        }
+    }
+    for (const std::string &name : names) {
+        ValueRead debugger = ReadRegistryValue(Registry::OwnView, options + name, "Debugger");
+        if (!debugger.Found()) {
+            continue;
+        }
+        std::string key = "HKLM\\" + options + name;
+        bool decides = starting == Lower(name) || Lower(name) == Lower(launcher);
+        d.findings.push_back(
+            {"LC601",
+             decides,
+             "A Debugger is set for " + name + " in " + key + ": Windows starts " +
+                 Shown(FolderText(debugger)) + " in its place" +
+                 (decides ? ", so the product's program does not start as itself."
+                          : " whenever a program starts it."),
+             "If nobody set it on purpose (a debugger, or a tool that blocks programs), "
+             "remove it in a command prompt run as administrator:",
+             {"reg delete " + CommandArgument(key) + " /v Debugger /f" + ViewOption(d)}});
+    }
+}
+
+// The compatibility layers Windows keeps for a file, per user and for the machine, by the file's
+// full path ("AppCompatFlags\\Layers").
+std::vector<LayersSeen> ReadLayers(const Diagnosis &d, const std::string &path) {
+    const std::string key =
+        "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+    std::vector<LayersSeen> seen;
+    for (Registry where : {Registry::User, Registry::OwnView, Registry::OtherView}) {
+        if (where == Registry::OtherView && !d.machine.windows64) {
+            continue;
+        }
+        // The value is named by the path as an ANSI program reads it.
+        ValueRead layers = ReadRegistryValue(where, key, ToLauncher(path));
+        if (layers.Found()) {
+            seen.push_back({path, where, FolderText(layers)});
+        }
+    }
+    return seen;
+}
+
 // Whether a compatibility layer's text ("~ RUNASADMIN WIN7RTM") holds this layer.
 bool HasLayer(const std::string &layers, const std::string &layer) {
     std::istringstream words(layers);
@@ -1023,90 +1089,54 @@ bool HasLayer(const std::string &layers, const std::string &layer) {
     return false;
 }
 
-// What Windows keeps beside the program file that can stop a start with nothing shown: a
-// debugger set for the program's name, a compatibility layer, application control, the mark of
-// the web. Each is named with where it was found; a Problem where it decides the start.
+bool HasLayer(const std::vector<LayersSeen> &seen, const std::string &path,
+              const std::string &layer) {
+    return std::any_of(seen.begin(), seen.end(), [&](const LayersSeen &layers) {
+        return Lower(layers.path) == Lower(path) && HasLayer(layers.text, layer);
+    });
+}
+
+// RUNASADMIN makes every start of the file ask for elevation ("Using the RunAsAdmin Fix"), which
+// a launcher that is not elevated cannot give (error 740) where UAC is on.
+void LayerFindings(Diagnosis &d) {
+    for (const LayersSeen &layers : d.layers) {
+        bool admin = HasLayer(layers.text, "RUNASADMIN");
+        bool isProgram = Lower(layers.path) != Lower(d.launcher);
+        bool machine = layers.where != Registry::User;
+        std::string key = std::string(machine ? "HKLM\\" : "HKCU\\") +
+                          "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+        bool refuses = UacOn(d.machine) && !DoubleClickElevated(d.machine);
+        d.findings.push_back(
+            {admin ? "LC602" : "LC603",
+             isProgram && admin && refuses,
+             "Windows runs " + Shown(layers.path) + " with the compatibility settings \"" +
+                 Shown(layers.text) + "\" (" + key +
+                 (!machine || !d.machine.windows64
+                      ? ""
+                      : ", " +
+                            (layers.where == Registry::OwnView ? OwnViewName(d.machine)
+                                                               : OtherViewName(d.machine)) +
+                            " view") +
+                 ")" +
+                 (!admin     ? "."
+                  : !refuses ? ": \"Run as administrator\"; with UAC off, or for this user, a "
+                               "double-click already runs elevated, so nothing is refused."
+                  : isProgram
+                      ? ": \"Run as administrator\", which LAUNCH.EXE run without elevation "
+                        "cannot give, so the start fails with error 740 and nothing is shown."
+                      : ": a double-click of LAUNCH.EXE asks for elevation, and what it starts "
+                        "then runs elevated."),
+             "Unless they are wanted, clear them: the file's Properties, Compatibility tab "
+             "(\"Change settings for all users\" for the machine's), or " +
+                 std::string(machine ? "in a command prompt run as administrator:"
+                                     : "in the user's own command prompt, not elevated:"),
+             {"reg delete " + CommandArgument(key) + " /v " + CommandArgument(Shown(layers.path)) +
+              " /f" + ViewOption(d, layers.where)}});
+    }
+}
+
+// Application control, and the mark of the web on LAUNCH.EXE.
 void PolicyFindings(Diagnosis &d) {
-    bool starts = !d.search.found.empty() && d.cannotRun.empty();
-    std::string starting = starts ? Lower(FileNameOf(d.search.found)) : "";
-    // "Image File Execution Options": a Debugger value makes Windows start the debugger, with
-    // the program's command line, in its place. Which view Windows reads for a 32-bit program
-    // is not documented on a page found, so both are read.
-    const std::string options =
-        "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\";
-    for (const char *name : {"QUARLO.EXE", "EDITOR.EXE", "SETUP.EXE"}) {
-        for (Registry where : {Registry::OwnView, Registry::OtherView}) {
-            if (where == Registry::OtherView && !d.machine.windows64) {
-                continue;
-            }
-            ValueRead debugger = ReadRegistryValue(where, options + name, "Debugger");
-            if (!debugger.Found()) {
-                continue;
-            }
-            bool own = where == Registry::OwnView;
-            std::string view = own ? OwnViewName(d.machine) : OtherViewName(d.machine);
-            std::string key = "HKLM\\" + options + name;
-            bool decides = starting == Lower(name);
-            d.findings.push_back(
-                {"LC601",
-                 decides,
-                 "A Debugger is set for " + std::string(name) + " in " + key +
-                     (d.machine.windows64 ? " (" + view + " view)" : "") + ": Windows starts " +
-                     Shown(FolderText(debugger)) + " in its place" +
-                     (decides ? ", so the product's program does not start as itself."
-                              : " whenever a program starts it."),
-                 "If nobody set it on purpose (a debugger, or a tool that blocks programs), "
-                 "remove it in a command prompt run as administrator:",
-                 {"reg delete " + CommandArgument(key) + " /v Debugger /f" +
-                  ViewOption(d, where)}});
-        }
-    }
-    // Compatibility layers, per user and for the machine, by the program's full path
-    // ("AppCompatFlags\\Layers"): RUNASADMIN makes every start ask for elevation, which a
-    // launcher that is not elevated cannot give (error 740).
-    const std::string layersKey =
-        "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
-    std::vector<std::pair<std::string, bool>> programs = {{d.launcher, false}};
-    if (starts) {
-        programs.emplace_back(d.search.found, true);
-    }
-    for (const auto &[path, isProgram] : programs) {
-        for (Registry where : {Registry::User, Registry::OwnView, Registry::OtherView}) {
-            if (where == Registry::OtherView && !d.machine.windows64) {
-                continue;
-            }
-            // The value is named by the path as an ANSI program reads it.
-            ValueRead layers = ReadRegistryValue(where, layersKey, ToLauncher(path));
-            if (!layers.Found()) {
-                continue;
-            }
-            std::string text = FolderText(layers);
-            bool admin = HasLayer(text, "RUNASADMIN");
-            std::string key = (where == Registry::User ? "HKCU\\" : "HKLM\\") + layersKey;
-            d.findings.push_back(
-                {admin ? "LC602" : "LC603",
-                 isProgram && admin && !d.machine.elevated,
-                 "Windows runs " + Shown(path) + " with the compatibility settings \"" +
-                     Shown(text) + "\" (" + key +
-                     (where == Registry::User || !d.machine.windows64
-                          ? ""
-                          : ", " +
-                                (where == Registry::OwnView ? OwnViewName(d.machine)
-                                                            : OtherViewName(d.machine)) +
-                                " view") +
-                     ")" +
-                     (!admin ? "."
-                      : isProgram
-                          ? ": \"Run as administrator\", which LAUNCH.EXE run without elevation "
-                            "cannot give, so the start fails with error 740 and nothing is shown."
-                          : ": a double-click of LAUNCH.EXE asks for elevation, and what it starts "
-                            "then runs elevated."),
-                 "Unless they are wanted, clear them: the file's Properties, Compatibility tab "
-                 "(\"Change settings for all users\" for the machine's), or:",
-                 {"reg delete " + CommandArgument(key) + " /v " + CommandArgument(Shown(path)) +
-                  " /f" + ViewOption(d, where)}});
-        }
-    }
     // Application control. A program that Software Restriction Policies or AppLocker do not
     // allow fails to start with error 1260; Smart App Control refuses programs it does not know
     // (errors 4551 and 577). Whether they allow this program is not read here: only that they
@@ -1201,6 +1231,23 @@ void OtherFindings(Diagnosis &d) {
              "refuses installers, so what it saw can differ from what a double-click sees.",
              "Run LAUNCHCK again from a command prompt that is not elevated, as the user who "
              "has the problem."});
+    }
+}
+
+// A command prompt replaces %NAME% (and !NAME! with delayed expansion) even inside quotes, so a
+// command holding either would not do what it says when pasted: it is not printed, and the To do
+// says so.
+void ScreenCommands(Diagnosis &d) {
+    for (Finding &finding : d.findings) {
+        auto changed = [](const std::string &command) {
+            return command.find_first_of("%!") != std::string::npos;
+        };
+        auto kept = std::remove_if(finding.commands.begin(), finding.commands.end(), changed);
+        if (kept != finding.commands.end()) {
+            finding.commands.erase(kept, finding.commands.end());
+            finding.todo += " (No command is given: it would hold % or !, which a command prompt "
+                            "changes; make the change with regedit.)";
+        }
     }
 }
 
@@ -1309,6 +1356,7 @@ Diagnosis Diagnose(const Request &request) {
         d.store.push_back({"HKCU\\" + store, ReadRegistryValue(Registry::User, store, ValueName)});
     }
 
+    d.layers = ReadLayers(d, d.launcher);
     if (d.outcome == Outcome::Box) {
         // A relative folder is taken against the start folder, as by the launcher.
         EnterFolder(d.startIn);
@@ -1323,7 +1371,10 @@ Diagnosis Diagnose(const Request &request) {
             d.file = ReadProgramFile(d.search.found);
             d.cannotRun = CannotRun(*d.file, d.machine);
             if (d.cannotRun.empty()) {
-                d.elevation = ElevationFor(*d.file, d.search.found, d.machine);
+                std::vector<LayersSeen> layers = ReadLayers(d, d.search.found);
+                d.layers.insert(d.layers.end(), layers.begin(), layers.end());
+                d.elevation = ElevationFor(*d.file, d.search.found, d.machine,
+                                           HasLayer(d.layers, d.search.found, "RUNASINVOKER"));
                 LookForDlls(d, *d.file, d.search.found, seen.currentDirectory);
             }
         }
@@ -1363,8 +1414,11 @@ Diagnosis Diagnose(const Request &request) {
     } else {
         StoreFindings(d);
     }
+    DebuggerFindings(d);
+    LayerFindings(d);
     PolicyFindings(d);
     OtherFindings(d);
+    ScreenCommands(d);
     std::stable_partition(d.findings.begin(), d.findings.end(),
                           [](const Finding &finding) { return finding.blocks; });
     return d;

@@ -79,6 +79,13 @@ struct Elevation {
     std::string detectionWhy; // why it does not, "" when it does
 };
 
+// The compatibility layers Windows keeps for a file, in one of the places it keeps them.
+struct LayersSeen {
+    std::string path; // the file's full path, as the value is named
+    Registry where;   // User, OwnView or OtherView
+    std::string text; // "~ RUNASADMIN WIN7RTM"
+};
+
 // Something that stands in the way (a Problem), or that a support person should know (a Note):
 // in plain words, with what to do about it.
 struct Finding {
@@ -123,8 +130,9 @@ struct Diagnosis {
     DWORD executeError = 0;          // why this user may not run it, 0 when it may
     DWORD sideBySideError = 0;       // why its manifest gives no activation context, 0 when it does
     Elevation elevation;
-    std::vector<DllLookup> dlls; // what the program imports, when LAUNCHCK could look
-    std::string dllsUnchecked;   // why it did not look, "" when it did
+    std::vector<LayersSeen> layers; // of LAUNCH.EXE, and of the program when it runs
+    std::vector<DllLookup> dlls;    // what the program imports, when LAUNCHCK could look
+    std::string dllsUnchecked;      // why it did not look, "" when it did
 
     // The result.
     std::string program;   // the file Windows would start now, "" when nothing starts

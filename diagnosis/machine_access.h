@@ -102,7 +102,8 @@ struct WindowsFacts {
     UINT codePage = 0;
     // The policy values, "(none)" when unset; kit/uac_settings.h reads them.
     std::string enableLua, enableInstallerDetection, enableVirtualization;
-    bool administrator = false; // the Administrators group is in force
+    std::string enableLinkedConnections; // 1: elevated programs see the user's mapped drives
+    bool administrator = false;          // the Administrators group is in force
     bool elevated = false;
     bool filteredAdministrator = false; // an administrator's filtered token (not elevated)
     bool fullAdministrator = false;     // an administrator's elevated token under UAC

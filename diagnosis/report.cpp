@@ -176,6 +176,9 @@ std::string MachineLines(const Diagnosis &d) {
                   ? "; not set, its default is given both as on and as off in \"User Account "
                     "Control settings and configuration\")\n"
                   : ")\n");
+    lines += "  Mapped drives, elevated: " +
+             std::string(m.enableLinkedConnections == "1" ? "seen" : "not seen") +
+             " (EnableLinkedConnections " + m.enableLinkedConnections + ")\n";
     lines += "  ANSI code page:    " + std::to_string(m.codePage) + "\n";
     lines += "  NoDefaultCurrentDirectoryInExePath: " +
              (d.noDefaultCurrentDirectory ? "set, to " + Quoted(*d.noDefaultCurrentDirectory) +

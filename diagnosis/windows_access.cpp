@@ -281,6 +281,7 @@ WindowsFacts ReadWindowsFacts() {
     facts.enableLua = machine.enableLua;
     facts.enableInstallerDetection = machine.enableInstallerDetection;
     facts.enableVirtualization = machine.enableVirtualization;
+    facts.enableLinkedConnections = machine.enableLinkedConnections;
     facts.administrator = machine.administrator;
     facts.elevated = machine.elevated;
     facts.desktop = machine.desktop.name;

@@ -34,9 +34,10 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
         return read; // 32-bit Windows has one view
     }
     const sim::KeyMap &keys =
-        sim::KeysOf(where == Registry::User      ? sim::Hive::CurrentUser
-                    : where == Registry::Machine ? sim::Hive::Machine
-                                                 : sim::Hive::MachineOtherView);
+        sim::KeysOf(sim::HiveHolding(where == Registry::User      ? sim::Hive::CurrentUser
+                                     : where == Registry::Machine ? sim::Hive::Machine
+                                                                  : sim::Hive::MachineOtherView,
+                                     key));
     auto found = keys.find(sim::KeyPath(key));
     if (found == keys.end()) {
         return read;
@@ -185,6 +186,7 @@ WindowsFacts ReadWindowsFacts() {
     facts.enableLua = policy(state.enableLua);
     facts.enableInstallerDetection = policy(state.enableInstallerDetection);
     facts.enableVirtualization = policy(state.enableVirtualization);
+    facts.enableLinkedConnections = policy(state.enableLinkedConnections);
     facts.desktop = state.desktopVisible ? "WinSta0\\Default" : "Service-0x0-3e7$\\Default";
     facts.desktopVisible = state.desktopVisible;
     facts.session = state.desktopVisible ? 1 : 0;

@@ -131,6 +131,7 @@ struct WindowsState {
     std::optional<DWORD> enableLua = 1;   // the policy values; nothing when not set
     std::optional<DWORD> enableInstallerDetection;
     std::optional<DWORD> enableVirtualization;
+    std::optional<DWORD> enableLinkedConnections;
     bool administrator = false; // under UAC an administrator's processes get a filtered token
     bool elevated = false;      // the process's token is elevated
     std::string version;        // "10.0.26100", as RtlGetVersion tells it; "" for none known

@@ -778,23 +778,38 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
         const char *id;
         bool blocks;
         const char *command; // the line printed to clear it, "" for none
+        std::optional<DWORD> enableLua = 1;
     } cases[] = {
         {"a debugger for the program, this view", sim::Hive::Machine, options + "QUARLO.EXE",
          "Debugger", "C:\\Tools\\block.exe", false, "LC601", true,
          "reg delete \"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
          "Execution Options\\QUARLO.EXE\" /v Debugger /f /reg:32"},
-        {"a debugger for the program, the other view", sim::Hive::MachineOtherView,
+        // The key is shared by the two views ("Registry Keys Affected by WOW64"): one finding,
+        // one command.
+        {"a debugger for the program, set through the other view", sim::Hive::MachineOtherView,
          options + "QUARLO.EXE", "Debugger", "vsjitdebugger.exe", false, "LC601", true,
          "reg delete \"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
-         "Execution Options\\QUARLO.EXE\" /v Debugger /f /reg:64"},
+         "Execution Options\\QUARLO.EXE\" /v Debugger /f /reg:32"},
+        {"a debugger for LAUNCH.EXE itself", sim::Hive::Machine, options + "LAUNCH.EXE", "Debugger",
+         "C:\\Tools\\block.exe", false, "LC601", true,
+         "reg delete \"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
+         "Execution Options\\LAUNCH.EXE\" /v Debugger /f /reg:32"},
         {"a debugger for the editor, not started now", sim::Hive::Machine, options + "EDITOR.EXE",
          "Debugger", "x.exe", false, "LC601", false, nullptr},
         {"run as administrator for the program", sim::Hive::CurrentUser, layers, program,
          "~ RUNASADMIN", false, "LC602", true,
          "reg delete \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\"
          "Layers\" /v \"E:\\PROD\\X\\QUARLO.EXE\" /f"},
+        // Judged for the user's double-click, which UAC does not elevate, not for LAUNCHCK's own
+        // elevated token.
+        {"run as administrator for the program, the machine's", sim::Hive::Machine, layers, program,
+         "~ RUNASADMIN", false, "LC602", true,
+         "reg delete \"HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\"
+         "Layers\" /v \"E:\\PROD\\X\\QUARLO.EXE\" /f /reg:32"},
         {"run as administrator, LAUNCHCK elevated", sim::Hive::CurrentUser, layers, program,
-         "~ RUNASADMIN", true, "LC602", false, nullptr},
+         "~ RUNASADMIN", true, "LC602", true, nullptr},
+        {"run as administrator with UAC off: nothing is refused", sim::Hive::CurrentUser, layers,
+         program, "~ RUNASADMIN", false, "LC602", false, nullptr, 0},
         {"another compatibility mode", sim::Hive::CurrentUser, layers, program, "~ WIN7RTM", false,
          "LC603", false, nullptr},
         {"run as administrator for LAUNCH.EXE", sim::Hive::CurrentUser, layers, Launcher,
@@ -810,7 +825,8 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        sim::SetWindowsState({.administrator = c.elevated, .elevated = c.elevated});
+        sim::SetWindowsState(
+            {.enableLua = c.enableLua, .administrator = c.elevated, .elevated = c.elevated});
         Register("E:\\PROD\\X");
         sim::AddFile(program, Build(Image{}));
         if (c.data.empty()) { // a number: 0 for the policy's "disallowed", 1 for "on"
@@ -828,6 +844,13 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
         std::vector<std::string> commands;
         for (const diag::Finding &finding : d.findings) {
             commands.insert(commands.end(), finding.commands.begin(), finding.commands.end());
+            // A command on HKLM needs an elevated prompt, and its To do says so.
+            for (const std::string &command : finding.commands) {
+                EXPECT_EQ(command.find("\"HKLM\\") != std::string::npos,
+                          finding.todo.find("run as administrator") != std::string::npos)
+                    << command << "\n"
+                    << finding.todo;
+            }
         }
         EXPECT_EQ(commands,
                   (*c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{}));
@@ -839,6 +862,16 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
             EXPECT_FALSE(Finds(Run(), c.id, c.blocks)) << "still there after the command";
         }
     }
+    // A command that a command prompt would change (a % in the path it names) is not printed.
+    SetUp();
+    Register("E:\\100%\\X");
+    sim::AddFile("E:\\100%\\X\\QUARLO.EXE", Build(Image{}));
+    sim::SetStringValue(sim::Hive::CurrentUser, layers, "E:\\100%\\X\\QUARLO.EXE", "RUNASADMIN");
+    diag::Diagnosis percent = Run();
+    EXPECT_TRUE(Finds(percent, "LC602")) << diag::ReportText(percent);
+    EXPECT_TRUE(std::all_of(percent.findings.begin(), percent.findings.end(),
+                            [](const diag::Finding &f) { return f.commands.empty(); }))
+        << diag::ReportText(percent);
     // LAUNCH.EXE downloaded from the Internet.
     SetUp();
     Register("E:\\PROD\\X");
@@ -941,6 +974,8 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
         bool refusedHere, refusedDoubleClick;
         Image image = {};          // how the program is built, beyond its manifest and description
         std::string external = {}; // NAME.EXE.manifest beside it, none when empty
+        bool suspect = false;      // only suspected (a Note): a keyword in the version resource
+        std::string layers = {};   // the user's compatibility layers for the program
     } cases[] = {
         {"setup, no manifest, detection on", "SETUP.EXE", "", "", 1, 1, false, false, true, true},
         {"setup, no manifest, detection off", "SETUP.EXE", "", "", 0, 1, false, false, false,
@@ -949,8 +984,51 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
          false, false, false},
         {"a manifest without a level is no exemption", "SETUP.EXE", "<assembly/>", "", 1, 1, false,
          false, true, true},
-        {"version resource names setup", "QUARLO.EXE", "", "Quarlo Setup", 1, 1, false, false, true,
+        // The file's name is the rule; a keyword in the version resource ("...updated 1998") is
+        // only a suspect.
+        {"version resource names setup",
+         "QUARLO.EXE",
+         "",
+         "Quarlo Setup",
+         1,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {},
+         "",
          true},
+        // RUNASINVOKER overrules installer detection and the manifest ("Using the RunAsInvoker
+        // Fix").
+        {"setup with RUNASINVOKER, detection on",
+         "SETUP.EXE",
+         "",
+         "",
+         1,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {},
+         "",
+         false,
+         "~ RUNASINVOKER"},
+        {"requireAdministrator with RUNASINVOKER",
+         "QUARLO.EXE",
+         Manifest("requireAdministrator"),
+         "",
+         0,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {},
+         "",
+         false,
+         "RUNASINVOKER"},
         {"requireAdministrator, detection off", "QUARLO.EXE", Manifest("requireAdministrator"), "",
          0, 1, false, false, true, true},
         {"highestAvailable, standard user", "QUARLO.EXE", Manifest("highestAvailable"), "", 0, 1,
@@ -1053,7 +1131,14 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
         if (!c.external.empty()) {
             sim::AddFile(path + ".manifest", {c.external.begin(), c.external.end()});
         }
+        if (!c.layers.empty()) {
+            sim::SetStringValue(
+                sim::Hive::CurrentUser,
+                "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers", path,
+                c.layers);
+        }
         diag::Diagnosis d = Run();
+        EXPECT_EQ(Finds(d, "LC502", false), c.suspect) << c.name;
         EXPECT_EQ(d.search.found, path) << c.name;
         EXPECT_EQ(d.elevation.refusedHere, c.refusedHere) << c.name;
         EXPECT_EQ(d.elevation.refusedDoubleClick, c.refusedDoubleClick) << c.name;
@@ -1149,6 +1234,17 @@ TEST_F(Diagnosis, DrivesMappedInTheUsersSession) {
     EXPECT_TRUE(d.elevation.refusedHere);
     EXPECT_TRUE(Says(d, "a network drive mapped in this session")) << diag::ReportText(d);
     EXPECT_FALSE(Says(d, "For now, start LAUNCH.EXE with"));
+
+    // With EnableLinkedConnections 1 an elevated program sees the drive: "Run as administrator"
+    // is a way out again.
+    SetUp();
+    sim::SetWindowsState({.enableLinkedConnections = 1, .networkDrives = "Z"});
+    Register("Z:\\Quarlo");
+    sim::AddFile("Z:\\Quarlo\\QUARLO.EXE",
+                 Build(Image{.manifest = Manifest("requireAdministrator")}));
+    d = Run();
+    EXPECT_TRUE(Finds(d, "LC501")) << diag::ReportText(d);
+    EXPECT_FALSE(Says(d, "a network drive mapped in this session")) << diag::ReportText(d);
 }
 
 TEST_F(Diagnosis, TellsAProgramThisWindowsCannotRun) {
