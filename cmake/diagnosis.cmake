@@ -10,6 +10,14 @@ set(DIAGNOSIS_LAUNCHER_SOURCES
 set(DIAGNOSIS_SOURCES
     diagnosis/seam.cpp
     diagnosis/diagnosis.cpp
+    diagnosis/common.cpp
+    diagnosis/registration.cpp
+    diagnosis/folder.cpp
+    diagnosis/program.cpp
+    diagnosis/loader.cpp
+    diagnosis/elevation.cpp
+    diagnosis/policy.cpp
+    diagnosis/leftovers.cpp
     diagnosis/report.cpp
     diagnosis/program_file.cpp
     diagnosis/arguments.cpp)
