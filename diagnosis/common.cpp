@@ -150,6 +150,12 @@ std::string ViewOption(const Diagnosis &d, Registry where) {
 void AddRegAdd(Finding &finding, const Diagnosis &d, const std::string &folder) {
     std::string readable = Shown(folder);
     std::string key = "HKLM\\" + std::string(ProductKey);
+    if (!LauncherReads(folder)) {
+        finding.todo += " Its name holds characters the ANSI code page lacks, which LAUNCH.EXE, an "
+                        "ANSI program, cannot read back from AppPath: install the product into a "
+                        "folder whose name the code page holds.";
+        return;
+    }
     if (!PassesCommandPrompt(readable)) {
         finding.todo += " Its name holds a character that a command prompt would change (%, ! or "
                         "a control character), so write it with regedit: key " +
@@ -174,7 +180,7 @@ std::string FolderWithProgram(const Diagnosis &d) {
     }
     candidates.push_back(d.launcherFolder);
     for (const std::string &folder : candidates) {
-        if (folder.empty() || Lower(folder) == Lower(d.installFolder)) {
+        if (folder.empty() || Lower(folder) == Lower(d.installFolder) || !LauncherReads(folder)) {
             continue;
         }
         PathState program = ExaminePath(Join(folder, "QUARLO.EXE"));

@@ -140,6 +140,10 @@ std::string Shown(const std::string &path);
 // or a '?').
 std::string FromLauncher(const std::string &ansi);
 std::string ToLauncher(const std::string &path);
+// Whether the launcher, an ANSI program, reads the path back unchanged from the registry: it
+// converts to the ANSI code page with no best-fit character and no default character used, and
+// back to the same text (WideCharToMultiByte with WC_NO_BEST_FIT_CHARS).
+bool LauncherReads(const std::string &path);
 // Whether a path's bytes are those of the ANSI code page, whose lead bytes may take a 0x5C with
 // them; not so for UTF-8, where no byte of a longer character is a backslash.
 bool PathBytesAreAnsi();

@@ -399,6 +399,25 @@ std::string ToLauncher(const std::string &path) {
     return ansi;
 }
 
+bool LauncherReads(const std::string &path) {
+    std::wstring wide = kit::FromUtf8(path);
+    if (wide.empty()) {
+        return true;
+    }
+    int length = static_cast<int>(wide.size());
+    BOOL usedDefault = FALSE;
+    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0,
+                                   nullptr, &usedDefault);
+    std::string ansi(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size <= 0 || usedDefault ||
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, ansi.data(), size,
+                            nullptr, &usedDefault) != size ||
+        usedDefault) {
+        return false;
+    }
+    return kit::Wide(ansi) == wide;
+}
+
 bool PathBytesAreAnsi() {
     return false;
 }

@@ -249,6 +249,11 @@ std::string ToLauncher(const std::string &path) {
     return path;
 }
 
+// The model's paths are the launcher's bytes already.
+bool LauncherReads(const std::string &) {
+    return true;
+}
+
 bool PathBytesAreAnsi() {
     return true;
 }
