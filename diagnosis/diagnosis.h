@@ -81,7 +81,8 @@ struct Elevation {
 
 // The compatibility layers Windows keeps for a file, in one of the places it keeps them.
 struct LayersSeen {
-    std::string path; // the file's full path, as the value is named
+    std::string path; // the file's full path, as LAUNCHCK names it
+    std::string name; // the value's name: the file's long path, as Windows writes it
     Registry where;   // User, OwnView or OtherView
     std::string text; // "~ RUNASADMIN WIN7RTM"
 };

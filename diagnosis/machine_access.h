@@ -36,6 +36,12 @@ struct ValueRead {
     }
 };
 ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::string &name);
+// A string value named by a path of LAUNCHCK's, as Windows itself writes such names (the
+// compatibility layers): read through the W functions, its text as a path of LAUNCHCK's.
+ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name);
+// A path's long form (GetLongPathNameW), as Explorer names a file; the path itself when Windows
+// cannot tell.
+std::string LongPath(const std::string &path);
 
 struct PathState {
     bool exists = false;

@@ -50,10 +50,12 @@ std::vector<LayersSeen> ReadLayers(const Diagnosis &d, const std::string &path) 
         if (where == Registry::OtherView && !d.machine.windows64) {
             continue;
         }
-        // The value is named by the path as an ANSI program reads it.
-        ValueRead layers = ReadRegistryValue(where, key, ToLauncher(path));
+        // Windows names the value by the file's long path, in Unicode.
+        std::string name = LongPath(path);
+        ValueRead layers = ReadRegistryText(where, key, name);
         if (layers.Found()) {
-            seen.push_back({path, where, FolderText(layers)});
+            auto nul = std::find(layers.bytes.begin(), layers.bytes.end(), 0);
+            seen.push_back({path, name, where, std::string(layers.bytes.begin(), nul)});
         }
     }
     return seen;
@@ -116,7 +118,7 @@ void LayerFindings(Diagnosis &d) {
              "(\"Change settings for all users\" for the machine's), or " +
                  std::string(machine ? "in a command prompt run as administrator:"
                                      : "in the user's own command prompt, not elevated:"),
-             {"reg delete " + CommandArgument(key) + " /v " + CommandArgument(Shown(layers.path)) +
+             {"reg delete " + CommandArgument(key) + " /v " + CommandArgument(Shown(layers.name)) +
               " /f" + ViewOption(d, layers.where)}});
     }
 }

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -212,6 +213,36 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
         read.queryStatus = kit::ReadValueAnsi(opened.get(), name, &read.type, &read.bytes);
     }
     return read;
+}
+
+ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name) {
+    ValueRead read;
+    HKEY root = where == Registry::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    REGSAM view = where == Registry::OwnView     ? 0
+                  : where == Registry::OtherView ? kit::OtherView
+                                                 : KEY_WOW64_64KEY;
+    kit::ViewKey opened;
+    read.openStatus = kit::OpenKey(root, kit::Wide(key), view, KEY_READ, &opened);
+    std::vector<BYTE> bytes;
+    if (read.openStatus == ERROR_SUCCESS) {
+        read.queryStatus = kit::ReadValue(opened.get(), kit::FromUtf8(name), &read.type, &bytes);
+    }
+    if (read.queryStatus == ERROR_SUCCESS) {
+        std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
+        std::string utf8 = kit::Utf8(text.substr(0, text.find(L'\0')));
+        read.bytes.assign(utf8.begin(), utf8.end());
+        read.bytes.push_back(0);
+    }
+    return read;
+}
+
+std::string LongPath(const std::string &path) {
+    std::wstring wide = kit::FromUtf8(path);
+    std::string longer = Filled([&wide](wchar_t *buffer, DWORD size) {
+        return GetLongPathNameW(wide.c_str(), buffer, size);
+    });
+    return longer.empty() ? path : longer;
 }
 
 PathState ExaminePath(const std::string &path) {

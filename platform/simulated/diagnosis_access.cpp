@@ -52,6 +52,15 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
     return read;
 }
 
+// The model's names and texts are the launcher's bytes, as ReadRegistryValue reads them.
+ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name) {
+    return ReadRegistryValue(where, key, name);
+}
+
+std::string LongPath(const std::string &path) {
+    return path;
+}
+
 DWORD ExecuteAccess(const std::string &path) {
     auto full = sim::Resolve(path);
     return full && sim::Fold(*full) == sim::Fold(sim::M().windows.notExecutable)
