@@ -10,6 +10,14 @@ set(DIAGNOSIS_LAUNCHER_SOURCES
 set(DIAGNOSIS_SOURCES
     diagnosis/seam.cpp
     diagnosis/diagnosis.cpp
+    diagnosis/common.cpp
+    diagnosis/registration.cpp
+    diagnosis/folder.cpp
+    diagnosis/program.cpp
+    diagnosis/loader.cpp
+    diagnosis/elevation.cpp
+    diagnosis/policy.cpp
+    diagnosis/leftovers.cpp
     diagnosis/report.cpp
     diagnosis/program_file.cpp
     diagnosis/arguments.cpp)
@@ -55,18 +63,23 @@ if(WIN32)
     set_tests_properties(wine.launchck.foreign-folder PROPERTIES FIXTURES_REQUIRED wine
         RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
     # A stand-in QUARLO.EXE and the DLL it imports, kept in a folder of their own, so that the test
-    # can leave the DLL out. Test tools, never shipped.
+    # can put the DLL where a product would (beside it, on PATH, in a private assembly) or leave
+    # it out. Test tools, never shipped.
     add_library(quarlo_core SHARED tests/wine/quarlo_core.cpp)
     add_executable(needs_core WIN32 tests/wine/needs_core.cpp)
     target_link_libraries(needs_core PRIVATE quarlo_core)
     set_target_properties(quarlo_core PROPERTIES PREFIX "" OUTPUT_NAME QUARLOCORE SUFFIX .DLL)
-    foreach(tool quarlo_core needs_core)
+    # A program that ends at once with 0 (a hand-off), and its twin that crashes at once.
+    add_executable(ends_at_once WIN32 tests/wine/at_once.cpp)
+    add_executable(crashes_at_once WIN32 tests/wine/at_once.cpp)
+    target_compile_definitions(crashes_at_once PRIVATE CRASH)
+    foreach(tool quarlo_core needs_core ends_at_once crashes_at_once)
         set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dll-test)
         target_compile_options(${tool} PRIVATE ${TEST_WARNINGS})
         target_link_options(${tool} PRIVATE -static -s)
     endforeach()
-    # LAUNCHCK --try: a start Windows refuses and a program that ends at once are problems, each
-    # told with Windows' error or the exit code.
+    # LAUNCHCK, with and without --try, on healthy products (no Problem, exit code 0) and on their
+    # broken twins (a Problem, with its identifier).
     add_test(NAME wine.launchck.tried
         COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/tried.sh ${WINE_WORK}
                 ${CMAKE_BINARY_DIR})

@@ -49,12 +49,19 @@ struct ProgramSearch {
 };
 
 // A DLL that the program (or a DLL of the product's it loads) imports, and where the loader
-// would find it ("Dynamic-link library search order").
+// would find it ("Dynamic-link library search order"): through an activation context, as a known
+// DLL, as an API set, or in a folder.
 struct DllLookup {
+    enum Via { Folder, SideBySide, Known, ApiSet };
     std::string name;     // as the import directory names it
     std::string neededBy; // the file that imports it
-    std::string found;    // the full path, "" when it is found nowhere
-    bool apiSet = false;  // an API set, resolved inside the loader: no file
+    Via via = Folder;
+    std::string found;    // the full path, "" when it is found nowhere (and for an API set)
+    std::string assembly; // SideBySide: the manifest of the assembly Windows sends it to
+    // SideBySide: the assembly Windows sends it to lacks the file.
+    bool assemblyLacksIt = false;
+    // ApiSet: IsApiSetImplemented's answer; nothing where this Windows cannot tell.
+    std::optional<bool> implemented;
 };
 
 // Whether Windows refuses the program to a launcher that is not elevated, and why.
@@ -72,9 +79,21 @@ struct Elevation {
     std::string detectionWhy; // why it does not, "" when it does
 };
 
-// Something that stands in the way, or that a support person should know: in plain words, with
-// what to do about it.
+// The compatibility layers Windows keeps for a file, in one of the places it keeps them.
+struct LayersSeen {
+    std::string path; // the file's full path, as LAUNCHCK names it
+    std::string name; // the value's name: the file's long path, as Windows writes it
+    Registry where;   // User, OwnView or OtherView
+    std::string text; // "~ RUNASADMIN WIN7RTM"
+};
+
+// Something that stands in the way (a Problem), or that a support person should know (a Note):
+// in plain words, with what to do about it.
 struct Finding {
+    // Its stable identifier, shown on its line and listed in docs/findings.md: "LC" and three
+    // digits, the first the family of checks (1 registration, 2 folder, 3 program file and
+    // search, 4 loader, 5 elevation, 6 policy, 7 --try, 8 where LAUNCHCK runs).
+    std::string id;
     bool blocks = false; // LAUNCH.EXE does not start the product's program because of it
     std::string problem = {}, todo = {};
     // Whole command lines that carry out the To do, each shown on a line of its own, so that a
@@ -112,8 +131,9 @@ struct Diagnosis {
     DWORD executeError = 0;          // why this user may not run it, 0 when it may
     DWORD sideBySideError = 0;       // why its manifest gives no activation context, 0 when it does
     Elevation elevation;
-    std::vector<DllLookup> dlls; // what the program imports, when LAUNCHCK could look
-    std::string dllsUnchecked;   // why it did not look, "" when it did
+    std::vector<LayersSeen> layers; // of LAUNCH.EXE, and of the program when it runs
+    std::vector<DllLookup> dlls;    // what the program imports, when LAUNCHCK could look
+    std::string dllsUnchecked;      // why it did not look, "" when it did
 
     // The result.
     std::string program;   // the file Windows would start now, "" when nothing starts

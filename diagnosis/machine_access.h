@@ -36,6 +36,12 @@ struct ValueRead {
     }
 };
 ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::string &name);
+// A string value named by a path of LAUNCHCK's, as Windows itself writes such names (the
+// compatibility layers): read through the W functions, its text as a path of LAUNCHCK's.
+ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name);
+// A path's long form (GetLongPathNameW), as Explorer names a file; the path itself when Windows
+// cannot tell.
+std::string LongPath(const std::string &path);
 
 struct PathState {
     bool exists = false;
@@ -69,6 +75,27 @@ DWORD ExecuteAccess(const std::string &path);
 // (14001) for a manifest whose dependencies cannot be had. manifestFile is "" for the embedded
 // manifest (resource ID 1).
 DWORD ActivationContextError(const std::string &program, const std::string &manifestFile);
+// What the loader asks of a DLL's name before it looks in any folder ("Dynamic-link library
+// search order"). The activation context made from a module's manifest, as Windows makes it for
+// the module: the program's (resource ID 1, or manifestFile beside it), or a DLL's own (resource
+// ID 2, ISOLATIONAWARE_MANIFEST_RESOURCE_ID); activated, FindActCtxSectionStringW with
+// ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION says whether it sends the name to an assembly, and
+// QueryActCtxW (AssemblyDetailedInformationInActivationContext) where that assembly lies.
+struct DllRedirection {
+    DWORD contextError = 0; // CreateActCtxW's error; ERROR_RESOURCE_TYPE_NOT_FOUND and the like
+                            // for a module without such a manifest
+    bool redirected = false;
+    std::string manifestPath;  // the assembly's manifest, "" when Windows does not tell
+    std::string directoryName; // its folder below the Windows folder's WinSxS, "" for none
+};
+DllRedirection RedirectedDll(const std::string &module, const std::string &manifestFile,
+                             bool moduleIsDll, const std::string &dll);
+// The file names the KnownDLLs key lists (HKLM\SYSTEM\CurrentControlSet\Control\Session
+// Manager\KnownDLLs): the loader takes these from the system folder, whatever lies elsewhere.
+std::vector<std::string> KnownDlls();
+// IsApiSetImplemented's answer for an API set's name ("IsApiSetImplemented function"); nothing
+// where this Windows has no such function.
+std::optional<bool> ApiSetImplemented(const std::string &name);
 std::string SystemFolder();  // GetSystemDirectory
 std::string WindowsFolder(); // GetWindowsDirectory
 
@@ -81,7 +108,8 @@ struct WindowsFacts {
     UINT codePage = 0;
     // The policy values, "(none)" when unset; kit/uac_settings.h reads them.
     std::string enableLua, enableInstallerDetection, enableVirtualization;
-    bool administrator = false; // the Administrators group is in force
+    std::string enableLinkedConnections; // 1: elevated programs see the user's mapped drives
+    bool administrator = false;          // the Administrators group is in force
     bool elevated = false;
     bool filteredAdministrator = false; // an administrator's filtered token (not elevated)
     bool fullAdministrator = false;     // an administrator's elevated token under UAC
@@ -118,6 +146,10 @@ std::string Shown(const std::string &path);
 // or a '?').
 std::string FromLauncher(const std::string &ansi);
 std::string ToLauncher(const std::string &path);
+// Whether the launcher, an ANSI program, reads the path back unchanged from the registry: it
+// converts to the ANSI code page with no best-fit character and no default character used, and
+// back to the same text (WideCharToMultiByte with WC_NO_BEST_FIT_CHARS).
+bool LauncherReads(const std::string &path);
 // Whether a path's bytes are those of the ANSI code page, whose lead bytes may take a 0x5C with
 // them; not so for UTF-8, where no byte of a longer character is a backslash.
 bool PathBytesAreAnsi();

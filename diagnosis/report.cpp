@@ -79,7 +79,8 @@ std::string ResultLine(const Diagnosis &d) {
     if (tried && tried->started && tried->exitCode && !d.program.empty()) {
         return start + ": " + Shown(d.program) + ", in " + Shown(d.directory) +
                "; tried (--try), it ended at once with exit code " +
-               std::to_string(*tried->exitCode) + ".";
+               std::to_string(*tried->exitCode) +
+               (*tried->exitCode >= 0xC0000000 ? ", an error of Windows." : ", its own.");
     }
     if (!d.program.empty()) {
         return start + ": " + Shown(d.program) + ", in " + Shown(d.directory) + ".";
@@ -94,6 +95,26 @@ std::string ResultLine(const Diagnosis &d) {
     return start + ": " + Shown(d.search.found) + ", which Windows " +
            (d.cannotRun.empty() ? "refuses without elevation" : "cannot run") +
            ": nothing would start, and nothing is shown.";
+}
+
+// Where the loader finds a DLL, and how it got there.
+std::string DllWhere(const DllLookup &dll) {
+    switch (dll.via) {
+    case DllLookup::ApiSet:
+        return "an API set, resolved by the loader; " +
+               std::string(!dll.implemented   ? "this Windows cannot say whether it has it"
+                           : *dll.implemented ? "implemented here (IsApiSetImplemented)"
+                                              : "NOT implemented here (IsApiSetImplemented)");
+    case DllLookup::Known:
+        return Shown(dll.found) + " (a known DLL: always the system's copy)";
+    case DllLookup::SideBySide:
+        return (dll.assemblyLacksIt ? std::string("NOT FOUND") : Shown(dll.found)) +
+               " (through the side-by-side assembly " +
+               (dll.assembly.empty() ? std::string("of its manifest") : Shown(dll.assembly)) + ")";
+    case DllLookup::Folder:
+        break;
+    }
+    return dll.found.empty() ? "NOT FOUND" : Shown(dll.found);
 }
 
 std::string ValueLines(const std::string &label, const ValuePlace &place) {
@@ -155,6 +176,9 @@ std::string MachineLines(const Diagnosis &d) {
                   ? "; not set, its default is given both as on and as off in \"User Account "
                     "Control settings and configuration\")\n"
                   : ")\n");
+    lines += "  Mapped drives, elevated: " +
+             std::string(m.enableLinkedConnections == "1" ? "seen" : "not seen") +
+             " (EnableLinkedConnections " + m.enableLinkedConnections + ")\n";
     lines += "  ANSI code page:    " + std::to_string(m.codePage) + "\n";
     lines += "  NoDefaultCurrentDirectoryInExePath: " +
              (d.noDefaultCurrentDirectory ? "set, to " + Quoted(*d.noDefaultCurrentDirectory) +
@@ -215,11 +239,8 @@ std::string FileLines(const Diagnosis &d) {
         lines += "  DLLs it imports:   not looked for: " + d.dllsUnchecked + "\n";
     }
     for (const DllLookup &dll : d.dlls) {
-        lines += "  DLL " + dll.name + " (for " + Shown(dll.neededBy) + "): " +
-                 (dll.apiSet          ? std::string("an API set, resolved by the loader")
-                  : dll.found.empty() ? std::string("NOT FOUND")
-                                      : Shown(dll.found)) +
-                 "\n";
+        lines +=
+            "  DLL " + dll.name + " (for " + Shown(dll.neededBy) + "): " + DllWhere(dll) + "\n";
     }
     const Elevation &e = d.elevation;
     lines +=
@@ -314,7 +335,8 @@ std::string ReportText(const Diagnosis &d) {
                 "to support.\n";
     }
     for (const Finding &finding : d.findings) {
-        text += (finding.blocks ? "Problem: " : "Note: ") + finding.problem + "\n";
+        text += (finding.blocks ? "Problem: [" : "Note: [") + finding.id + "] " + finding.problem +
+                "\n";
         text += "To do: " + finding.todo + "\n";
         // Each command alone on its line, so that a person can copy the line whole.
         for (const std::string &command : finding.commands) {

@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace diag {
@@ -70,21 +72,121 @@ DWORD ExecuteAccess(const std::string &path) {
     return 0;
 }
 
-DWORD ActivationContextError(const std::string &program, const std::string &manifestFile) {
-    std::wstring source = kit::FromUtf8(manifestFile.empty() ? program : manifestFile);
+namespace {
+
+// The activation context Windows makes of a module's manifest: the embedded one (resource ID
+// resource), or manifestFile. Empty, with the error, when it makes none.
+kit::UniqueActCtx MadeContext(const std::string &module, const std::string &manifestFile,
+                              WORD resource, DWORD *error) {
+    std::wstring source = kit::FromUtf8(manifestFile.empty() ? module : manifestFile);
     ACTCTXW context{};
     context.cbSize = sizeof context;
     context.lpSource = source.c_str();
     if (manifestFile.empty()) {
-        context.lpResourceName = MAKEINTRESOURCEW(1); // CREATEPROCESS_MANIFEST_RESOURCE_ID
+        context.lpResourceName = MAKEINTRESOURCEW(resource);
         context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
     }
     HANDLE handle = CreateActCtxW(&context);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return GetLastError();
+    *error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    return kit::UniqueActCtx(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+} // namespace
+
+DWORD ActivationContextError(const std::string &program, const std::string &manifestFile) {
+    DWORD error = 0;
+    MadeContext(program, manifestFile, 1, &error); // CREATEPROCESS_MANIFEST_RESOURCE_ID
+    return error;
+}
+
+DllRedirection RedirectedDll(const std::string &module, const std::string &manifestFile,
+                             bool moduleIsDll, const std::string &dll) {
+    DllRedirection redirection;
+    // CREATEPROCESS_MANIFEST_RESOURCE_ID for a program, ISOLATIONAWARE_MANIFEST_RESOURCE_ID for a
+    // DLL ("Using Side-by-side Assemblies as a Resource").
+    kit::UniqueActCtx context =
+        MadeContext(module, manifestFile, moduleIsDll ? 2 : 1, &redirection.contextError);
+    ULONG_PTR cookie = 0;
+    if (!context || !ActivateActCtx(context.get(), &cookie)) {
+        return redirection;
     }
-    ReleaseActCtx(handle);
-    return 0;
+    ACTCTX_SECTION_KEYED_DATA data{};
+    data.cbSize = sizeof data;
+    std::wstring name = kit::FromUtf8(dll);
+    BOOL found =
+        FindActCtxSectionStringW(FIND_ACTCTX_SECTION_KEY_RETURN_HACTCTX, nullptr,
+                                 ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, name.c_str(), &data);
+    DeactivateActCtx(0, cookie);
+    if (!found) {
+        return redirection;
+    }
+    kit::UniqueActCtx holder(data.hActCtx);
+    redirection.redirected = true;
+    DWORD index = data.ulAssemblyRosterIndex;
+    SIZE_T needed = 0;
+    QueryActCtxW(0, data.hActCtx, &index, AssemblyDetailedInformationInActivationContext, nullptr,
+                 0, &needed);
+    std::vector<ULONG_PTR> buffer(needed / sizeof(ULONG_PTR) + 1);
+    if (needed &&
+        QueryActCtxW(0, data.hActCtx, &index, AssemblyDetailedInformationInActivationContext,
+                     buffer.data(), buffer.size() * sizeof(ULONG_PTR), &needed)) {
+        const auto *info =
+            reinterpret_cast<const ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION *>(
+                buffer.data());
+        if (info->lpAssemblyManifestPath) {
+            redirection.manifestPath = kit::Utf8(info->lpAssemblyManifestPath);
+        }
+        if (info->lpAssemblyDirectoryName) {
+            redirection.directoryName = kit::Utf8(info->lpAssemblyDirectoryName);
+        }
+    }
+    return redirection;
+}
+
+std::vector<std::string> KnownDlls() {
+    std::vector<std::string> names;
+    kit::ViewKey key;
+    if (kit::OpenKey(HKEY_LOCAL_MACHINE,
+                     L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs", 0,
+                     KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return names;
+    }
+    for (DWORD index = 0;; index++) {
+        wchar_t valueName[256];
+        DWORD nameSize = std::size(valueName), type = 0;
+        BYTE data[1024];
+        DWORD dataSize = sizeof data - sizeof(wchar_t);
+        LONG status =
+            RegEnumValueW(key.get(), index, valueName, &nameSize, nullptr, &type, data, &dataSize);
+        if (status == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        if (status != ERROR_SUCCESS || type != REG_SZ) {
+            continue;
+        }
+        data[dataSize] = data[dataSize + 1] = 0;
+        names.push_back(kit::Utf8(reinterpret_cast<const wchar_t *>(data)));
+    }
+    return names;
+}
+
+std::optional<bool> ApiSetImplemented(const std::string &name) {
+    using Call = BOOL(WINAPI *)(PCSTR);
+    HMODULE base = GetModuleHandleW(L"kernelbase.dll");
+    auto call = base ? reinterpret_cast<Call>(reinterpret_cast<void (*)()>(
+                           GetProcAddress(base, "IsApiSetImplemented")))
+                     : nullptr;
+    if (!call) {
+        return std::nullopt;
+    }
+    // The set's name without ".dll", as "Detect API set availability" passes it.
+    std::string contract = name;
+    if (contract.size() > 4 &&
+        CompareStringOrdinal(kit::Wide(contract.substr(contract.size() - 4)).c_str(), -1, L".dll",
+                             -1, TRUE) == CSTR_EQUAL) {
+        contract.resize(contract.size() - 4);
+    }
+    return call(contract.c_str()) != FALSE;
 }
 
 UINT DriveKind(const std::string &root) {
@@ -111,6 +213,36 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
         read.queryStatus = kit::ReadValueAnsi(opened.get(), name, &read.type, &read.bytes);
     }
     return read;
+}
+
+ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name) {
+    ValueRead read;
+    HKEY root = where == Registry::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    REGSAM view = where == Registry::OwnView     ? 0
+                  : where == Registry::OtherView ? kit::OtherView
+                                                 : KEY_WOW64_64KEY;
+    kit::ViewKey opened;
+    read.openStatus = kit::OpenKey(root, kit::Wide(key), view, KEY_READ, &opened);
+    std::vector<BYTE> bytes;
+    if (read.openStatus == ERROR_SUCCESS) {
+        read.queryStatus = kit::ReadValue(opened.get(), kit::FromUtf8(name), &read.type, &bytes);
+    }
+    if (read.queryStatus == ERROR_SUCCESS) {
+        std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
+        std::string utf8 = kit::Utf8(text.substr(0, text.find(L'\0')));
+        read.bytes.assign(utf8.begin(), utf8.end());
+        read.bytes.push_back(0);
+    }
+    return read;
+}
+
+std::string LongPath(const std::string &path) {
+    std::wstring wide = kit::FromUtf8(path);
+    std::string longer = Filled([&wide](wchar_t *buffer, DWORD size) {
+        return GetLongPathNameW(wide.c_str(), buffer, size);
+    });
+    return longer.empty() ? path : longer;
 }
 
 PathState ExaminePath(const std::string &path) {
@@ -180,6 +312,7 @@ WindowsFacts ReadWindowsFacts() {
     facts.enableLua = machine.enableLua;
     facts.enableInstallerDetection = machine.enableInstallerDetection;
     facts.enableVirtualization = machine.enableVirtualization;
+    facts.enableLinkedConnections = machine.enableLinkedConnections;
     facts.administrator = machine.administrator;
     facts.elevated = machine.elevated;
     facts.desktop = machine.desktop.name;
@@ -295,6 +428,25 @@ std::string ToLauncher(const std::string &path) {
     WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), size,
                         nullptr, nullptr);
     return ansi;
+}
+
+bool LauncherReads(const std::string &path) {
+    std::wstring wide = kit::FromUtf8(path);
+    if (wide.empty()) {
+        return true;
+    }
+    int length = static_cast<int>(wide.size());
+    BOOL usedDefault = FALSE;
+    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0,
+                                   nullptr, &usedDefault);
+    std::string ansi(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size <= 0 || usedDefault ||
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, ansi.data(), size,
+                            nullptr, &usedDefault) != size ||
+        usedDefault) {
+        return false;
+    }
+    return kit::Wide(ansi) == wide;
 }
 
 bool PathBytesAreAnsi() {

@@ -154,6 +154,7 @@ MachineFacts ReadMachineFacts() {
     facts.dpi = DisplayDpi();
     facts.desktop = ReadDesktop();
     facts.enableLua = MachineValue(policies, L"EnableLUA");
+    facts.enableLinkedConnections = MachineValue(policies, L"EnableLinkedConnections");
     facts.enableInstallerDetection = MachineValue(policies, L"EnableInstallerDetection");
     facts.enableVirtualization = MachineValue(policies, L"EnableVirtualization");
     facts.administrator = RunsAsAdministrator();

@@ -33,6 +33,8 @@ struct MachineFacts {
     Desktop desktop;         // where this process's windows are shown, if anywhere
     // The policy values, "(none)" when unset; uac_settings.h reads them.
     std::string enableLua, enableInstallerDetection, enableVirtualization;
+    // "(none)" or the value: 1 lets elevated programs see the drives mapped in the user's session.
+    std::string enableLinkedConnections;
     bool administrator = false; // the Administrators group is in force
     bool elevated = false;      // the token is elevated (TokenElevation)
 };

@@ -42,6 +42,16 @@ struct FindCloser {
 };
 using UniqueFind = std::unique_ptr<void, FindCloser>;
 
+// An activation context that CreateActCtxW made, or FindActCtxSectionStringW handed on.
+struct ActCtxReleaser {
+    void operator()(HANDLE context) const {
+        if (context && context != INVALID_HANDLE_VALUE) {
+            ReleaseActCtx(context);
+        }
+    }
+};
+using UniqueActCtx = std::unique_ptr<void, ActCtxReleaser>;
+
 // Memory that a Windows function gave with LocalAlloc (a converted SID or security descriptor).
 struct LocalFreer {
     void operator()(void *memory) const {

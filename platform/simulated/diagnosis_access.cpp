@@ -34,9 +34,10 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
         return read; // 32-bit Windows has one view
     }
     const sim::KeyMap &keys =
-        sim::KeysOf(where == Registry::User      ? sim::Hive::CurrentUser
-                    : where == Registry::Machine ? sim::Hive::Machine
-                                                 : sim::Hive::MachineOtherView);
+        sim::KeysOf(sim::HiveHolding(where == Registry::User      ? sim::Hive::CurrentUser
+                                     : where == Registry::Machine ? sim::Hive::Machine
+                                                                  : sim::Hive::MachineOtherView,
+                                     key));
     auto found = keys.find(sim::KeyPath(key));
     if (found == keys.end()) {
         return read;
@@ -51,6 +52,15 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
     return read;
 }
 
+// The model's names and texts are the launcher's bytes, as ReadRegistryValue reads them.
+ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name) {
+    return ReadRegistryValue(where, key, name);
+}
+
+std::string LongPath(const std::string &path) {
+    return path;
+}
+
 DWORD ExecuteAccess(const std::string &path) {
     auto full = sim::Resolve(path);
     return full && sim::Fold(*full) == sim::Fold(sim::M().windows.notExecutable)
@@ -61,6 +71,34 @@ DWORD ExecuteAccess(const std::string &path) {
 DWORD ActivationContextError(const std::string &program, const std::string &) {
     auto full = sim::Resolve(program);
     return full && sim::Fold(*full) == sim::Fold(sim::M().windows.sideBySideFails) ? 14001 : 0;
+}
+
+DllRedirection RedirectedDll(const std::string &module, const std::string &, bool,
+                             const std::string &dll) {
+    DllRedirection redirection;
+    auto full = sim::Resolve(module);
+    for (const auto &redirect : sim::M().windows.redirects) {
+        if (full && sim::Fold(*full) == sim::Fold(redirect.module) &&
+            sim::Fold(redirect.dll) == sim::Fold(dll)) {
+            redirection.redirected = true;
+            redirection.manifestPath = redirect.manifestPath;
+        }
+    }
+    return redirection;
+}
+
+std::vector<std::string> KnownDlls() {
+    return sim::M().windows.knownDlls;
+}
+
+std::optional<bool> ApiSetImplemented(const std::string &name) {
+    const sim::WindowsState &state = sim::M().windows;
+    if (!state.apiSetQuery) {
+        return std::nullopt;
+    }
+    return std::none_of(
+        state.apiSetsAbsent.begin(), state.apiSetsAbsent.end(),
+        [&](const std::string &absent) { return sim::Fold(absent) == sim::Fold(name); });
 }
 
 UINT DriveKind(const std::string &root) {
@@ -157,6 +195,7 @@ WindowsFacts ReadWindowsFacts() {
     facts.enableLua = policy(state.enableLua);
     facts.enableInstallerDetection = policy(state.enableInstallerDetection);
     facts.enableVirtualization = policy(state.enableVirtualization);
+    facts.enableLinkedConnections = policy(state.enableLinkedConnections);
     facts.desktop = state.desktopVisible ? "WinSta0\\Default" : "Service-0x0-3e7$\\Default";
     facts.desktopVisible = state.desktopVisible;
     facts.session = state.desktopVisible ? 1 : 0;
@@ -217,6 +256,11 @@ std::string FromLauncher(const std::string &ansi) {
 
 std::string ToLauncher(const std::string &path) {
     return path;
+}
+
+// The model's paths are the launcher's bytes already.
+bool LauncherReads(const std::string &) {
+    return true;
 }
 
 bool PathBytesAreAnsi() {

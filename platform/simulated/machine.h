@@ -76,6 +76,9 @@ bool Called(const char *operation);
 
 // ---- Registry (registry.cpp) ----
 KeyMap &KeysOf(Hive hive);
+// The hive that holds a key: the machine's own for a key the two views share ("Registry Keys
+// Affected by WOW64": Image File Execution Options, since Windows 7), else the one named.
+Hive HiveHolding(Hive hive, const std::string &keyPath);
 std::string KeyPath(const std::string &path);
 
 // ---- Code page (code_page.cpp) ----

@@ -20,6 +20,15 @@ std::string KeyPath(const std::string &path) {
     return trimmed;
 }
 
+Hive HiveHolding(Hive hive, const std::string &keyPath) {
+    const std::string shared =
+        Fold("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options");
+    std::string path = Fold(KeyPath(keyPath));
+    bool isShared =
+        path.rfind(shared, 0) == 0 && (path.size() == shared.size() || path[shared.size()] == '\\');
+    return hive == Hive::MachineOtherView && isShared ? Hive::Machine : hive;
+}
+
 KeyMap &KeysOf(Hive hive) {
     switch (hive) {
     case Hive::MachineOtherView:
@@ -93,6 +102,7 @@ void SetValue(const std::string &keyPath, const std::string &name, DWORD type,
 
 void SetValue(Hive hive, const std::string &keyPath, const std::string &name, DWORD type,
               const std::vector<std::uint8_t> &bytes) {
+    hive = HiveHolding(hive, keyPath);
     AddKeyTo(KeysOf(hive), keyPath);
     KeysOf(hive)[KeyPath(keyPath)][name] = Value{type, bytes};
 }
@@ -117,6 +127,7 @@ std::optional<StartOutcome> StartOutcomeOf(const std::string &program) {
 }
 
 bool DeleteValue(Hive hive, const std::string &keyPath, const std::string &name) {
+    hive = HiveHolding(hive, keyPath);
     auto key = KeysOf(hive).find(KeyPath(keyPath));
     return key != KeysOf(hive).end() && key->second.erase(name) != 0;
 }

@@ -131,6 +131,7 @@ struct WindowsState {
     std::optional<DWORD> enableLua = 1;   // the policy values; nothing when not set
     std::optional<DWORD> enableInstallerDetection;
     std::optional<DWORD> enableVirtualization;
+    std::optional<DWORD> enableLinkedConnections;
     bool administrator = false; // under UAC an administrator's processes get a filtered token
     bool elevated = false;      // the process's token is elevated
     std::string version;        // "10.0.26100", as RtlGetVersion tells it; "" for none known
@@ -140,6 +141,16 @@ struct WindowsState {
     bool desktopVisible = true;  // the process's window station is seen by a person
     std::string notExecutable;   // a file the user may read but not run
     std::string sideBySideFails; // a program whose manifest gives no activation context
+    // What the loader answers before it looks in folders: the KnownDLLs key's file names; the
+    // DLL names a module's activation context sends to an assembly, with the assembly's
+    // manifest; the API sets IsApiSetImplemented denies, and whether Windows has that function.
+    std::vector<std::string> knownDlls;
+    struct Redirect {
+        std::string module, dll, manifestPath;
+    };
+    std::vector<Redirect> redirects;
+    std::vector<std::string> apiSetsAbsent;
+    bool apiSetQuery = true;
 };
 void SetWindowsState(const WindowsState &state);
 

@@ -173,6 +173,13 @@ class Diagnosis : public ::testing::Test {
         return diag::Diagnose(request);
     }
 
+    // Whether a finding with this identifier is there: a Problem (blocks) or a Note.
+    static bool Finds(const diag::Diagnosis &d, const std::string &id, bool blocks = true) {
+        return std::any_of(d.findings.begin(), d.findings.end(), [&](const diag::Finding &f) {
+            return f.id == id && f.blocks == blocks;
+        });
+    }
+
     static bool Says(const diag::Diagnosis &d, const std::string &text, bool blocks = true) {
         return std::any_of(d.findings.begin(), d.findings.end(), [&](const diag::Finding &f) {
             std::string words = f.problem + " " + f.todo;
@@ -254,12 +261,12 @@ TEST_F(Diagnosis, BoxIsToldWithItsExactTextAndTheReason) {
               "prediction.outcome=box\nprediction.program=\nprediction.directory=\n"
               "prediction.entry=\nprediction.box=Could not change to directory E:\\GONE!%0A%0A"
               "Please run the installation program.\nprediction.exit=1\n");
-    EXPECT_TRUE(Says(d, "E:\\GONE does not exist"));
+    EXPECT_TRUE(Finds(d, "LC203"));
     EXPECT_EQ(diag::ExitCode(d), 1);
     std::vector<std::string> lines = Lines(diag::ReportText(d));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("Result: LAUNCH.EXE would show the \"Launch Error\" box", 0), 0u);
-    EXPECT_EQ(lines[1], "Problem: The registered folder E:\\GONE does not exist.");
+    EXPECT_EQ(lines[1].rfind("Problem: [LC203] ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("To do: Reinstall the product", 0), 0u);
 }
 
@@ -321,24 +328,28 @@ TEST_F(Diagnosis, FindsTheProgramWinExecStarts) {
     }
 }
 
-// --try: a start Windows refuses, and a program that ends at once, stand in the way, each named
-// with Windows' error or the exit status; a program that keeps running does not.
-TEST_F(Diagnosis, TriedStartThatIsRefusedOrEndsAtOnceBlocks) {
+// --try: a start Windows refuses, and a program that ends at once with an NTSTATUS error, stand
+// in the way, each named with Windows' error or the status; a program that keeps running does
+// not, and one that ends at once with a code of its own (0 when it hands off) is only a Note.
+TEST_F(Diagnosis, TriedStartThatIsRefusedOrFailsAtOnceBlocks) {
     struct Case {
         const char *name;
         sim::StartOutcome outcome;
         const char *says; // part of the finding, "" for none
+        bool blocks;
     } cases[] = {
-        {"keeps running", {}, ""},
-        {"not a valid program", {.refusedWith = 193}, "ERROR_BAD_EXE_FORMAT"},
-        {"needs elevation", {.refusedWith = 740}, "ERROR_ELEVATION_REQUIRED"},
-        {"blocked by AppLocker", {.refusedWith = 1260}, "ERROR_ACCESS_DISABLED_BY_POLICY"},
-        {"side-by-side", {.refusedWith = 14001}, "Visual C++ Redistributable"},
+        {"keeps running", {}, "", false},
+        {"not a valid program", {.refusedWith = 193}, "ERROR_BAD_EXE_FORMAT", true},
+        {"needs elevation", {.refusedWith = 740}, "ERROR_ELEVATION_REQUIRED", true},
+        {"blocked by AppLocker", {.refusedWith = 1260}, "ERROR_ACCESS_DISABLED_BY_POLICY", true},
+        {"side-by-side", {.refusedWith = 14001}, "ERROR_SXS_CANT_GEN_ACTCTX", true},
         {"a DLL missing",
          {.endedWith = 0xC0000135},
-         "exit code 3221225781 (0xC0000135), "
-         "STATUS_DLL_NOT_FOUND"},
-        {"ends at once, exit code 0", {.endedWith = 0}, "ended within 3 s, with exit code 0"},
+         "exit code 3221225781 (0xC0000135), STATUS_DLL_NOT_FOUND",
+         true},
+        {"crashes at once", {.endedWith = 0xC0000005}, "STATUS_ACCESS_VIOLATION", true},
+        {"hands off, exit code 0", {.endedWith = 0}, "with exit code 0 (0x00000000)", false},
+        {"ends with a code of its own", {.endedWith = 1}, "with exit code 1 (0x00000001)", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,11 +363,16 @@ TEST_F(Diagnosis, TriedStartThatIsRefusedOrEndsAtOnceBlocks) {
 
         diag::Diagnosis d = Run("", true);
         ASSERT_EQ(sim::Starts().size(), 1u);
-        bool blocks = *c.says != 0;
-        EXPECT_EQ(diag::ExitCode(d), blocks ? 1 : 0);
-        EXPECT_EQ(Says(d, "Tried (--try)"), blocks);
-        if (blocks) {
-            EXPECT_TRUE(Says(d, c.says)) << d.findings.front().problem;
+        EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0);
+        // LC701 a refusal, LC702 an NTSTATUS error at once, LC703 an end of the program's own.
+        const char *id = c.outcome.refusedWith                ? "LC701"
+                         : !c.outcome.endedWith               ? ""
+                         : *c.outcome.endedWith >= 0xC0000000 ? "LC702"
+                                                              : "LC703";
+        EXPECT_EQ(d.findings.empty() ? "" : d.findings.front().id, std::string(id));
+        EXPECT_EQ(*id != 0 && Finds(d, id, c.blocks), *c.says != 0);
+        if (*c.says) {
+            EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
         }
         EXPECT_EQ(d.program.empty(), c.outcome.refusedWith != 0);
         std::string first = Lines(diag::ReportText(d)).front();
@@ -376,65 +392,133 @@ TEST_F(Diagnosis, ProgramPathLongerThanMaxPathIsNotFound) {
         diag::Diagnosis d = Run();
         EXPECT_EQ(d.program.empty(), length == 249) << length;
         EXPECT_EQ(diag::ExitCode(d), length == 249 ? 1 : 0) << length;
-        EXPECT_EQ(Says(d, "at most 248 characters"), length == 249) << length;
+        EXPECT_EQ(Finds(d, "LC302"), length == 249) << length;
     }
 }
 
 // The DLLs the program imports, and those of the product's DLLs, are looked for where the loader
-// looks; one found nowhere stands in the way, named with what to install.
-TEST_F(Diagnosis, DllFoundNowhereBlocks) {
+// looks: the activation context of the program's manifest first, then the known DLLs, then the
+// folders; API sets as Windows answers for them. One found nowhere stands in the way, named with
+// what to install; a healthy product, whichever way its DLLs come, is no Problem.
+TEST_F(Diagnosis, DllsAreLookedForWhereTheLoaderLooks) {
     const std::string folder = "E:\\PROD\\X";
+    const std::string assembly = "E:\\PROD\\X\\Microsoft.VC90.CRT\\";
+    const std::vector<std::string> all = {
+        "C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\VCRUNTIME140.DLL",
+        "E:\\PROD\\X\\QUARLOCORE.DLL", "C:\\WINDOWS\\QUARLOAUX.DLL"};
+    const std::vector<std::string> noRuntime = {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL",
+                                                "E:\\PROD\\X\\QUARLOCORE.DLL",
+                                                "C:\\WINDOWS\\QUARLOAUX.DLL"};
+    const sim::WindowsState::Redirect toAssembly = {folder + "\\QUARLO.EXE", "VCRUNTIME140.dll",
+                                                    assembly + "Microsoft.VC90.CRT.manifest"};
     struct Case {
         const char *name;
         std::vector<std::string> files; // DLLs present, full paths
-        const char *missing;            // the DLL told missing, "" for none
-        const char *todo;
+        sim::WindowsState state;
+        const char *id; // the finding, "" for none
+        bool blocks;
+        const char *runtimeFrom; // where VCRUNTIME140.dll is found, "" for nowhere
     } cases[] = {
-        {"everything there",
-         {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\VCRUNTIME140.DLL",
-          "E:\\PROD\\X\\QUARLOCORE.DLL", "C:\\WINDOWS\\QUARLOAUX.DLL"},
-         "",
-         ""},
-        {"the C++ runtime missing",
-         {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\QUARLOCORE.DLL",
-          "C:\\WINDOWS\\QUARLOAUX.DLL"},
-         "needs VCRUNTIME140.dll",
-         "Visual C++ Redistributable"},
+        {"everything there", all, {}, "", false, "E:\\PROD\\X\\VCRUNTIME140.DLL"},
+        {"the C++ runtime missing", noRuntime, {}, "LC402", true, ""},
         {"a DLL of the product's needs one that is missing",
          {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "E:\\PROD\\X\\VCRUNTIME140.DLL",
           "E:\\PROD\\X\\QUARLOCORE.DLL"},
-         "E:\\PROD\\X\\QUARLOCORE.DLL needs QUARLOAUX.DLL",
-         "lies beside the program"},
+         {},
+         "LC402",
+         true,
+         "E:\\PROD\\X\\VCRUNTIME140.DLL"},
         {"the runtime in the system folder",
          {"C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL", "C:\\WINDOWS\\SYSTEM32\\VCRUNTIME140.DLL",
           "E:\\PROD\\X\\QUARLOCORE.DLL", "C:\\WINDOWS\\QUARLOAUX.DLL"},
+         {},
          "",
+         false,
+         "C:\\WINDOWS\\SYSTEM32\\VCRUNTIME140.DLL"},
+        {"the runtime through a private assembly of the manifest",
+         [&] {
+             auto files = noRuntime;
+             files.push_back(assembly + "VCRUNTIME140.DLL");
+             return files;
+         }(),
+         {.redirects = {toAssembly}},
+         "",
+         false,
+         "E:\\PROD\\X\\MICROSOFT.VC90.CRT\\VCRUNTIME140.DLL"},
+        {"the private assembly lacks the runtime",
+         noRuntime,
+         {.redirects = {toAssembly}},
+         "LC403",
+         true,
          ""},
+        {"a stale copy of a known DLL beside the program: the system's is loaded",
+         [&] {
+             auto files = all;
+             files.push_back("E:\\PROD\\X\\KERNEL32.DLL");
+             return files;
+         }(),
+         {.knownDlls = {"kernel32.dll"}},
+         "",
+         false,
+         "E:\\PROD\\X\\VCRUNTIME140.DLL"},
+        {"an api- set this Windows lacks",
+         all,
+         {.apiSetsAbsent = {"api-ms-win-crt-runtime-l1-1-0.dll"}},
+         "LC404",
+         true,
+         "E:\\PROD\\X\\VCRUNTIME140.DLL"},
+        {"an ext- set this edition lacks: only a Note",
+         all,
+         {.apiSetsAbsent = {"ext-ms-win-gdi-l1-1-0.dll"}},
+         "LC405",
+         false,
+         "E:\\PROD\\X\\VCRUNTIME140.DLL"},
+        {"no IsApiSetImplemented: nothing said of API sets",
+         all,
+         {.apiSetsAbsent = {"api-ms-win-crt-runtime-l1-1-0.dll"}, .apiSetQuery = false},
+         "",
+         false,
+         "E:\\PROD\\X\\VCRUNTIME140.DLL"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        sim::SetWindowsState(c.state);
         Register(folder);
         sim::AddFile(folder + "\\QUARLO.EXE",
                      Build(Image{.imports = {"KERNEL32.dll", "api-ms-win-crt-runtime-l1-1-0.dll",
-                                             "VCRUNTIME140.dll", "QUARLOCORE.DLL"}}));
+                                             "VCRUNTIME140.dll", "QUARLOCORE.DLL",
+                                             "ext-ms-win-gdi-l1-1-0.dll"}}));
         for (const std::string &file : c.files) {
             bool core = file.find("QUARLOCORE") != std::string::npos;
-            sim::AddFile(file,
-                         Build(Image{.characteristics = 0x2102,
-                                     .imports = core ? std::vector<std::string>{"KERNEL32.dll",
-                                                                                "QUARLOAUX.DLL"}
-                                                     : std::vector<std::string>{}}));
+            // The stale KERNEL32.DLL copy imports a DLL found nowhere: the loader never opens it.
+            bool stale = file == "E:\\PROD\\X\\KERNEL32.DLL";
+            std::vector<std::string> imports;
+            if (core) {
+                imports = {"KERNEL32.dll", "QUARLOAUX.DLL"};
+            } else if (stale) {
+                imports = {"NOWHERE.DLL"};
+            }
+            sim::AddFile(file, Build(Image{.characteristics = 0x2102, .imports = imports}));
         }
         diag::Diagnosis d = Run();
-        bool missing = *c.missing != 0;
-        EXPECT_EQ(diag::ExitCode(d), missing ? 1 : 0);
-        if (missing) {
-            EXPECT_TRUE(Says(d, c.missing)) << d.findings.front().problem;
-            EXPECT_TRUE(Says(d, c.todo)) << d.findings.front().todo;
+        EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0) << diag::ReportText(d);
+        if (*c.id) {
+            ASSERT_EQ(d.findings.size(), 1u) << diag::ReportText(d);
+            EXPECT_TRUE(Finds(d, c.id, c.blocks)) << diag::ReportText(d);
+        } else {
+            EXPECT_TRUE(d.findings.empty()) << diag::ReportText(d);
         }
         ASSERT_GE(d.dlls.size(), 5u);
-        EXPECT_TRUE(d.dlls[1].apiSet);
+        // KERNEL32.dll is the system's, never the stale copy beside the program.
+        auto upper = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            return text;
+        };
+        EXPECT_EQ(upper(d.dlls[0].found), "C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL");
+        EXPECT_EQ(d.dlls[1].via, diag::DllLookup::ApiSet);
+        EXPECT_EQ(upper(d.dlls[2].found), c.runtimeFrom);
     }
 }
 
@@ -448,7 +532,7 @@ TEST_F(Diagnosis, ValueOnlyInTheOtherViewIsNamedWithTheFix) {
     EXPECT_EQ(d.findings[0].commands,
               std::vector<std::string>{"reg add \"HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\" "
                                        "/v AppPath /t REG_SZ /d \"E:\\PROD\\X\" /f /reg:32"});
-    EXPECT_TRUE(Says(d, "No SETUP1\\SETUP.EXE is found"));
+    EXPECT_TRUE(Finds(d, "LC303"));
 
     // 32-bit Windows has one view: nothing else to read, the product is simply not registered.
     sim::SetWindowsState({.windows64 = false, .nativeMachine = diag::MachineI386});
@@ -691,42 +775,58 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
         sim::Hive hive;
         std::string key, value, data;
         bool elevated;
-        const char *says;
+        const char *id;
         bool blocks;
         const char *command; // the line printed to clear it, "" for none
+        std::optional<DWORD> enableLua = 1;
     } cases[] = {
         {"a debugger for the program, this view", sim::Hive::Machine, options + "QUARLO.EXE",
-         "Debugger", "C:\\Tools\\block.exe", false, "A Debugger is set for QUARLO.EXE", true,
+         "Debugger", "C:\\Tools\\block.exe", false, "LC601", true,
          "reg delete \"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
          "Execution Options\\QUARLO.EXE\" /v Debugger /f /reg:32"},
-        {"a debugger for the program, the other view", sim::Hive::MachineOtherView,
-         options + "QUARLO.EXE", "Debugger", "vsjitdebugger.exe", false, "(64-bit view)", true,
+        // The key is shared by the two views ("Registry Keys Affected by WOW64"): one finding,
+        // one command.
+        {"a debugger for the program, set through the other view", sim::Hive::MachineOtherView,
+         options + "QUARLO.EXE", "Debugger", "vsjitdebugger.exe", false, "LC601", true,
          "reg delete \"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
-         "Execution Options\\QUARLO.EXE\" /v Debugger /f /reg:64"},
+         "Execution Options\\QUARLO.EXE\" /v Debugger /f /reg:32"},
+        {"a debugger for LAUNCH.EXE itself", sim::Hive::Machine, options + "LAUNCH.EXE", "Debugger",
+         "C:\\Tools\\block.exe", false, "LC601", true,
+         "reg delete \"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
+         "Execution Options\\LAUNCH.EXE\" /v Debugger /f /reg:32"},
         {"a debugger for the editor, not started now", sim::Hive::Machine, options + "EDITOR.EXE",
-         "Debugger", "x.exe", false, "A Debugger is set for EDITOR.EXE", false, nullptr},
+         "Debugger", "x.exe", false, "LC601", false, nullptr},
         {"run as administrator for the program", sim::Hive::CurrentUser, layers, program,
-         "~ RUNASADMIN", false, "error 740", true,
+         "~ RUNASADMIN", false, "LC602", true,
          "reg delete \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\"
          "Layers\" /v \"E:\\PROD\\X\\QUARLO.EXE\" /f"},
+        // Judged for the user's double-click, which UAC does not elevate, not for LAUNCHCK's own
+        // elevated token.
+        {"run as administrator for the program, the machine's", sim::Hive::Machine, layers, program,
+         "~ RUNASADMIN", false, "LC602", true,
+         "reg delete \"HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\"
+         "Layers\" /v \"E:\\PROD\\X\\QUARLO.EXE\" /f /reg:32"},
         {"run as administrator, LAUNCHCK elevated", sim::Hive::CurrentUser, layers, program,
-         "~ RUNASADMIN", true, "error 740", false, nullptr},
+         "~ RUNASADMIN", true, "LC602", true, nullptr},
+        {"run as administrator with UAC off: nothing is refused", sim::Hive::CurrentUser, layers,
+         program, "~ RUNASADMIN", false, "LC602", false, nullptr, 0},
         {"another compatibility mode", sim::Hive::CurrentUser, layers, program, "~ WIN7RTM", false,
-         "compatibility settings \"~ WIN7RTM\"", false, nullptr},
+         "LC603", false, nullptr},
         {"run as administrator for LAUNCH.EXE", sim::Hive::CurrentUser, layers, Launcher,
-         "RUNASADMIN", false, "a double-click of LAUNCH.EXE asks for elevation", false, nullptr},
+         "RUNASADMIN", false, "LC602", false, nullptr},
         {"Software Restriction Policies", sim::Hive::Machine,
          "SOFTWARE\\Policies\\Microsoft\\Windows\\Safer\\CodeIdentifiers", "DefaultLevel", "",
-         false, "error 1260", false, ""},
+         false, "LC604", false, ""},
         {"AppLocker", sim::Hive::Machine, "SOFTWARE\\Policies\\Microsoft\\Windows\\SrpV2\\Exe", "x",
-         "y", false, "AppLocker has rules", false, ""},
+         "y", false, "LC605", false, ""},
         {"Smart App Control", sim::Hive::Machine, "SYSTEM\\CurrentControlSet\\Control\\CI\\Policy",
-         "VerifiedAndReputablePolicyState", "", false, "Smart App Control is on", false, ""},
+         "VerifiedAndReputablePolicyState", "", false, "LC606", false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        sim::SetWindowsState({.administrator = c.elevated, .elevated = c.elevated});
+        sim::SetWindowsState(
+            {.enableLua = c.enableLua, .administrator = c.elevated, .elevated = c.elevated});
         Register("E:\\PROD\\X");
         sim::AddFile(program, Build(Image{}));
         if (c.data.empty()) { // a number: 0 for the policy's "disallowed", 1 for "on"
@@ -736,7 +836,7 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
             sim::SetStringValue(c.hive, c.key, c.value, c.data);
         }
         diag::Diagnosis d = Run();
-        EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
+        EXPECT_TRUE(Finds(d, c.id, c.blocks)) << diag::ReportText(d);
         EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0);
         if (!c.command) {
             continue;
@@ -744,6 +844,13 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
         std::vector<std::string> commands;
         for (const diag::Finding &finding : d.findings) {
             commands.insert(commands.end(), finding.commands.begin(), finding.commands.end());
+            // A command on HKLM needs an elevated prompt, and its To do says so.
+            for (const std::string &command : finding.commands) {
+                EXPECT_EQ(command.find("\"HKLM\\") != std::string::npos,
+                          finding.todo.find("run as administrator") != std::string::npos)
+                    << command << "\n"
+                    << finding.todo;
+            }
         }
         EXPECT_EQ(commands,
                   (*c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{}));
@@ -752,9 +859,19 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
             EXPECT_EQ(RunReg(RuntimeArguments(command)), "") << command;
         }
         if (!commands.empty()) {
-            EXPECT_FALSE(Says(Run(), c.says, c.blocks)) << "still there after the command";
+            EXPECT_FALSE(Finds(Run(), c.id, c.blocks)) << "still there after the command";
         }
     }
+    // A command that a command prompt would change (a % in the path it names) is not printed.
+    SetUp();
+    Register("E:\\100%\\X");
+    sim::AddFile("E:\\100%\\X\\QUARLO.EXE", Build(Image{}));
+    sim::SetStringValue(sim::Hive::CurrentUser, layers, "E:\\100%\\X\\QUARLO.EXE", "RUNASADMIN");
+    diag::Diagnosis percent = Run();
+    EXPECT_TRUE(Finds(percent, "LC602")) << diag::ReportText(percent);
+    EXPECT_TRUE(std::all_of(percent.findings.begin(), percent.findings.end(),
+                            [](const diag::Finding &f) { return f.commands.empty(); }))
+        << diag::ReportText(percent);
     // LAUNCH.EXE downloaded from the Internet.
     SetUp();
     Register("E:\\PROD\\X");
@@ -762,8 +879,7 @@ TEST_F(Diagnosis, FindsWhatStopsAStartBesideTheProgram) {
     std::string zone = "[ZoneTransfer]\r\nZoneId=3\r\n";
     sim::AddFile(std::string(Launcher) + ":Zone.Identifier", {zone.begin(), zone.end()});
     diag::Diagnosis d = Run();
-    EXPECT_TRUE(Says(d, "marked as downloaded from the Internet (ZoneId=3", false))
-        << diag::ReportText(d);
+    EXPECT_TRUE(Finds(d, "LC607", false)) << diag::ReportText(d);
     EXPECT_EQ(diag::ExitCode(d), 0);
 }
 
@@ -775,11 +891,11 @@ TEST_F(Diagnosis, FileSecuritySideBySideAndTheDesktop) {
         const char *name;
         sim::WindowsState state;
         std::string manifest;
-        const char *says;
+        const char *id;
         bool blocks;
         std::uint16_t machine = diag::MachineI386;
     } cases[] = {
-        {"read but not run", {.notExecutable = program}, "", "opening it to run it fails", true},
+        {"read but not run", {.notExecutable = program}, "", "LC306", true},
         {"a 64-bit program's manifest is not tried by the 32-bit LAUNCHCK",
          {.sideBySideFails = program},
          Manifest("asInvoker"),
@@ -789,14 +905,10 @@ TEST_F(Diagnosis, FileSecuritySideBySideAndTheDesktop) {
         {"no activation context",
          {.sideBySideFails = program},
          Manifest("asInvoker"),
-         "side-by-side activation context",
+         "LC401",
          true},
         {"no manifest, no activation context to make", {.sideBySideFails = program}, "", "", false},
-        {"a window station nobody sees",
-         {.desktopVisible = false},
-         "",
-         "a window station nobody sees",
-         false},
+        {"a window station nobody sees", {.desktopVisible = false}, "", "LC801", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -805,8 +917,8 @@ TEST_F(Diagnosis, FileSecuritySideBySideAndTheDesktop) {
         Register("E:\\PROD\\X");
         sim::AddFile(program, Build(Image{.machine = c.machine, .manifest = c.manifest}));
         diag::Diagnosis d = Run();
-        if (*c.says) {
-            EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
+        if (*c.id) {
+            EXPECT_TRUE(Finds(d, c.id, c.blocks)) << diag::ReportText(d);
         }
         EXPECT_EQ(d.program.empty(), c.blocks);
         EXPECT_EQ(diag::ExitCode(d), c.blocks ? 1 : 0);
@@ -823,7 +935,7 @@ TEST_F(Diagnosis, VirtualStoreCopyIsReadFirstUnlessElevated) {
     diag::Diagnosis d = Run();
     EXPECT_TRUE(d.machine.virtualized);
     EXPECT_EQ(d.outcome, diag::Outcome::Box);
-    EXPECT_TRUE(Says(d, "E:\\OLD does not exist"));
+    EXPECT_TRUE(Finds(d, "LC203"));
     EXPECT_TRUE(Says(d, fix));
     // The machine's own value is read past the store, and named beside it.
     ASSERT_TRUE(d.own);
@@ -837,7 +949,7 @@ TEST_F(Diagnosis, VirtualStoreCopyIsReadFirstUnlessElevated) {
     EXPECT_EQ(d.outcome, diag::Outcome::Main);
     EXPECT_EQ(d.program, "E:\\PROD\\X\\QUARLO.EXE");
     EXPECT_TRUE(Says(d, fix));
-    EXPECT_TRUE(Says(d, "LAUNCHCK ran elevated", false));
+    EXPECT_TRUE(Finds(d, "LC803", false));
     EXPECT_EQ(diag::ExitCode(d), 1);
 
     // The copy is all there is: deleting it alone would leave the product unregistered.
@@ -862,6 +974,8 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
         bool refusedHere, refusedDoubleClick;
         Image image = {};          // how the program is built, beyond its manifest and description
         std::string external = {}; // NAME.EXE.manifest beside it, none when empty
+        bool suspect = false;      // only suspected (a Note): a keyword in the version resource
+        std::string layers = {};   // the user's compatibility layers for the program
     } cases[] = {
         {"setup, no manifest, detection on", "SETUP.EXE", "", "", 1, 1, false, false, true, true},
         {"setup, no manifest, detection off", "SETUP.EXE", "", "", 0, 1, false, false, false,
@@ -870,8 +984,51 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
          false, false, false},
         {"a manifest without a level is no exemption", "SETUP.EXE", "<assembly/>", "", 1, 1, false,
          false, true, true},
-        {"version resource names setup", "QUARLO.EXE", "", "Quarlo Setup", 1, 1, false, false, true,
+        // The file's name is the rule; a keyword in the version resource ("...updated 1998") is
+        // only a suspect.
+        {"version resource names setup",
+         "QUARLO.EXE",
+         "",
+         "Quarlo Setup",
+         1,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {},
+         "",
          true},
+        // RUNASINVOKER overrules installer detection and the manifest ("Using the RunAsInvoker
+        // Fix").
+        {"setup with RUNASINVOKER, detection on",
+         "SETUP.EXE",
+         "",
+         "",
+         1,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {},
+         "",
+         false,
+         "~ RUNASINVOKER"},
+        {"requireAdministrator with RUNASINVOKER",
+         "QUARLO.EXE",
+         Manifest("requireAdministrator"),
+         "",
+         0,
+         1,
+         false,
+         false,
+         false,
+         false,
+         {},
+         "",
+         false,
+         "RUNASINVOKER"},
         {"requireAdministrator, detection off", "QUARLO.EXE", Manifest("requireAdministrator"), "",
          0, 1, false, false, true, true},
         {"highestAvailable, standard user", "QUARLO.EXE", Manifest("highestAvailable"), "", 0, 1,
@@ -974,12 +1131,19 @@ TEST_F(Diagnosis, InstallerDetectionAndRequestedLevel) {
         if (!c.external.empty()) {
             sim::AddFile(path + ".manifest", {c.external.begin(), c.external.end()});
         }
+        if (!c.layers.empty()) {
+            sim::SetStringValue(
+                sim::Hive::CurrentUser,
+                "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers", path,
+                c.layers);
+        }
         diag::Diagnosis d = Run();
+        EXPECT_EQ(Finds(d, "LC502", false), c.suspect) << c.name;
         EXPECT_EQ(d.search.found, path) << c.name;
         EXPECT_EQ(d.elevation.refusedHere, c.refusedHere) << c.name;
         EXPECT_EQ(d.elevation.refusedDoubleClick, c.refusedDoubleClick) << c.name;
         EXPECT_EQ(d.program, c.refusedHere ? "" : path) << c.name;
-        EXPECT_EQ(Says(d, "error 740"), c.refusedHere || c.refusedDoubleClick) << c.name;
+        EXPECT_EQ(Finds(d, "LC501"), c.refusedHere || c.refusedDoubleClick) << c.name;
         // A manifest that asks for elevation is no missing requestedExecutionLevel.
         if (c.refusedHere || c.refusedDoubleClick) {
             bool asks = d.file && !d.file->executionLevel.empty();
@@ -1014,8 +1178,7 @@ TEST_F(Diagnosis, InstallerDetectionNotSetIsUnknown) {
         diag::Diagnosis d = Run();
         EXPECT_FALSE(d.elevation.refusedHere);
         EXPECT_FALSE(d.elevation.refusedDoubleClick);
-        EXPECT_EQ(Says(d, "Windows may refuse to start", false), c.mayBeRefused)
-            << diag::ReportText(d);
+        EXPECT_EQ(Finds(d, "LC502", false), c.mayBeRefused) << diag::ReportText(d);
         EXPECT_NE(diag::ReportText(d).find("installer detection: unknown (EnableInstallerDetection "
                                            "(none); not set"),
                   std::string::npos);
@@ -1057,8 +1220,7 @@ TEST_F(Diagnosis, DrivesMappedInTheUsersSession) {
     Register("Z:\\Quarlo");
     diag::Diagnosis d = Run();
     EXPECT_EQ(d.outcome, diag::Outcome::Box);
-    EXPECT_TRUE(Says(d, "Z:, which names no drive for this elevated run", false))
-        << diag::ReportText(d);
+    EXPECT_TRUE(Finds(d, "LC202", false)) << diag::ReportText(d);
     EXPECT_FALSE(Says(d, "Reinstall"));
     EXPECT_TRUE(Says(d, "not elevated", false));
 
@@ -1072,6 +1234,17 @@ TEST_F(Diagnosis, DrivesMappedInTheUsersSession) {
     EXPECT_TRUE(d.elevation.refusedHere);
     EXPECT_TRUE(Says(d, "a network drive mapped in this session")) << diag::ReportText(d);
     EXPECT_FALSE(Says(d, "For now, start LAUNCH.EXE with"));
+
+    // With EnableLinkedConnections 1 an elevated program sees the drive: "Run as administrator"
+    // is a way out again.
+    SetUp();
+    sim::SetWindowsState({.enableLinkedConnections = 1, .networkDrives = "Z"});
+    Register("Z:\\Quarlo");
+    sim::AddFile("Z:\\Quarlo\\QUARLO.EXE",
+                 Build(Image{.manifest = Manifest("requireAdministrator")}));
+    d = Run();
+    EXPECT_TRUE(Finds(d, "LC501")) << diag::ReportText(d);
+    EXPECT_FALSE(Says(d, "a network drive mapped in this session")) << diag::ReportText(d);
 }
 
 TEST_F(Diagnosis, TellsAProgramThisWindowsCannotRun) {

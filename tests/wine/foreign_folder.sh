@@ -2,7 +2,9 @@
 # LAUNCHCK.EXE and LAUNCH.EXE in a folder whose name the ANSI code page cannot hold, C:\Ωμέγα
 # under code page 1252: LAUNCHCK finds the LAUNCH.EXE beside it, starts in its own folder, writes
 # its report there, and says what LAUNCH.EXE then does: start the registered product, and, when
-# the product is not registered, the setup beside it.
+# the product is not registered, the setup beside it; and that it offers no reg add for a folder
+# whose name LAUNCH.EXE cannot read back from AppPath; and that it finds a compatibility layer
+# kept for LAUNCH.EXE by its path in Unicode.
 #   foreign_folder.sh WORK BUILD_DIR     (run with LANG=C.UTF-8: code page 1252)
 set -euo pipefail
 work=$(realpath -m "$1") build=$(realpath "$2")
@@ -59,4 +61,29 @@ check "the stand-in started is the product's" \
 quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
 launch "the product not registered: setup beside LAUNCH.EXE" 'C:\Ωμέγα\SETUP1\SETUP.EXE'
 check "the stand-in started is setup" env LC_ALL=C grep -qiE '^program=.*\\SETUP1\\SETUP\.EXE' "$foreign/record.txt"
+# AppPath names a folder that is gone, and a QUARLO.EXE lies beside LAUNCH.EXE in C:\Ωμέγα, a
+# name LAUNCH.EXE, an ANSI program, cannot read back from AppPath: no reg add is offered for it.
+cp "$build/standin.exe" "$foreign/QUARLO.EXE"
+quiet wine reg add "$key" /v AppPath /d 'C:\launchck-gone' /f $view
+rm -f "$foreign/launchck-report.txt"
+(cd "$foreign" && wine 'C:\Ωμέγα\LAUNCHCK.EXE') </dev/null >"$foreign/console.txt" 2>&1 || true
+echo "--- the registered folder is gone, QUARLO.EXE beside LAUNCH.EXE"
+sed -n '1,/^$/p' "$foreign/launchck-report.txt" | sed 's/^/    /'
+check "LAUNCHCK says the folder does not exist" grep -qF 'Problem: [LC203]' "$foreign/launchck-report.txt"
+check "it offers no reg add for a folder LAUNCH.EXE cannot read" \
+    test -z "$(grep -F 'reg add' "$foreign/launchck-report.txt" || true)"
+rm -f "$foreign/QUARLO.EXE"
+# A compatibility layer that Windows keeps for LAUNCH.EXE by its path in Unicode: LAUNCHCK finds it.
+layers='HKCU\Software\Microsoft\Windows NT\CurrentVersion\AppCompatFlags\Layers'
+quiet wine reg add "$layers" /v 'C:\Ωμέγα\LAUNCH.EXE' /d '~ RUNASADMIN' /f
+quiet wine reg add "$key" /v AppPath /d 'C:\launchck-foreign' /f $view
+rm -f "$foreign/launchck-report.txt"
+(cd "$foreign" && wine 'C:\Ωμέγα\LAUNCHCK.EXE') </dev/null >"$foreign/console.txt" 2>&1 || true
+echo "--- a RUNASADMIN layer for C:\Ωμέγα\LAUNCH.EXE"
+sed -n '1,/^$/p' "$foreign/launchck-report.txt" | sed 's/^/    /'
+check "LAUNCHCK finds the layer kept by the Unicode path" \
+    grep -qF 'Note: [LC602] Windows runs C:\Ωμέγα\LAUNCH.EXE with the compatibility settings "~ RUNASADMIN"' \
+    "$foreign/launchck-report.txt"
+quiet wine reg delete "$layers" /v 'C:\Ωμέγα\LAUNCH.EXE' /f
+quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
 checks_done

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# LAUNCHCK --try under Wine: the start request made through CreateProcess as WinExec makes it.
-# A QUARLO.EXE that is no valid program is refused with Windows' error, and one that ends at
-# once is reported with its exit code; each is a problem (exit code 1). One that keeps running
-# passes (exit code 0). And the DLLs a program imports: one that is nowhere is a problem, with
-# and without --try.
+# LAUNCHCK under Wine, with and without --try (the start request made through CreateProcess as
+# WinExec makes it), on healthy products and their broken twins. Healthy: a program that keeps
+# running, one that ends at once with 0 (it hands off), one whose DLL lies beside it, on PATH or
+# in a private assembly its manifest names: exit code 0, no Problem. Broken: no valid program
+# (refused with Windows' error), a crash at once, a DLL that is nowhere or missing from its
+# assembly: a Problem, exit code 1.
 #   tried.sh WORK BUILD_DIR
 set -euo pipefail
 work=$(realpath -m "$1") build=$(realpath "$2")
@@ -45,27 +46,82 @@ tried() {
     done
 }
 
+# healthy NAME: LAUNCHCK with and without --try finds nothing in the way of a healthy product.
+healthy() {
+    options= tried "$1" 0 'Problem: none found'
+    options=--try tried "$1" 0 'Problem: none found'
+    quiet wine taskkill /f /im QUARLO.EXE
+}
+# fresh: an empty product folder and library folder.
+fresh() {
+    rm -rf "$root/product" "$root/lib"
+    mkdir -p "$root/product" "$root/lib"
+}
+
 # Not a program at all: text where the program should be.
+fresh
 printf 'not a program\r\n' >"$root/product/QUARLO.EXE"
 tried "QUARLO.EXE is not a valid program" 1 \
-    'Problem: Tried (--try), Windows refused to start "QUARLO.EXE"' 'error 193' \
+    'Problem: [LC701] Tried (--try), Windows refused to start "QUARLO.EXE"' 'error 193' \
     'ERROR_BAD_EXE_FORMAT'
-# The stand-in ends at once with exit code 2 when it has no record to write.
-cp "$build/standin.exe" "$root/product/QUARLO.EXE"
-tried "QUARLO.EXE ends at once" 1 \
-    'Problem: Tried (--try), C:\launchck-tried\product\QUARLO.EXE started but ended within 3 s, with exit code 2 (0x00000002)'
 # A program that keeps running (Wine's notepad, on the prefix's display): nothing in the way.
 cp "$WINEPREFIX/drive_c/windows/system32/notepad.exe" "$root/product/QUARLO.EXE"
 tried "QUARLO.EXE keeps running" 0 'Problem: none found' 'still running after 3 s'
 quiet wine taskkill /f /im QUARLO.EXE
-# A program that imports QUARLOCORE.DLL, first without it, then with it beside the program.
+# A program that ends at once with 0 hands off (a single instance, a stub): a Note, not a Problem.
+cp "$build/dll-test/ends_at_once.exe" "$root/product/QUARLO.EXE"
+healthy "QUARLO.EXE ends at once with 0"
+tried "QUARLO.EXE ends at once with 0" 0 'Problem: none found' \
+    'Note: [LC703] ' '(0x00000000)'
+# Its twin crashes at once: an NTSTATUS error, a Problem. Wine's debugger would keep it open with
+# a crash dialog, which the program's SEM_NOGPFAULTERRORBOX does not stop under Wine 8.
+cp "$build/dll-test/crashes_at_once.exe" "$root/product/QUARLO.EXE"
+quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+tried "QUARLO.EXE crashes at once" 1 \
+    'Problem: [LC702] ' '(0xC0000005), STATUS_ACCESS_VIOLATION'
+quiet wine reg delete 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /f
+
+# A program that imports QUARLOCORE.DLL: healthy with the DLL beside it, on PATH, or in a private
+# assembly its manifest names; broken without it, and with the assembly's DLL removed.
+fresh
 cp "$build/dll-test/needs_core.exe" "$root/product/QUARLO.EXE"
-missing='Problem: C:\launchck-tried\product\QUARLO.EXE needs QUARLOCORE.DLL, which Windows does not find'
+missing='Problem: [LC402] C:\launchck-tried\product\QUARLO.EXE needs QUARLOCORE.DLL'
 options= tried "QUARLO.EXE needs a DLL that is nowhere" 1 "$missing" '(for C:\launchck-tried\product\QUARLO.EXE): NOT FOUND'
-tried "QUARLO.EXE needs a DLL that is nowhere" 1 "$missing" '(0xC0000135), STATUS_DLL_NOT_FOUND'
+tried "QUARLO.EXE needs a DLL that is nowhere" 1 "$missing" 'Problem: [LC702] ' '(0xC0000135), STATUS_DLL_NOT_FOUND'
 cp "$build/dll-test/QUARLOCORE.DLL" "$root/product/"
+healthy "QUARLO.EXE with the DLL beside it"
 tried "QUARLO.EXE with the DLL beside it" 0 'Problem: none found' \
     'DLL QUARLOCORE.DLL (for C:\launchck-tried\product\QUARLO.EXE): C:\launchck-tried\product\QUARLOCORE.DLL'
 quiet wine taskkill /f /im QUARLO.EXE
+mv "$root/product/QUARLOCORE.DLL" "$root/lib/"
+WINEPATH='C:\launchck-tried\lib' healthy "QUARLO.EXE with the DLL on PATH"
+# A private assembly ("Private Assemblies"): the program's manifest names it, and a folder of its
+# name beside the program holds its manifest and the DLL.
+assembly=$root/product/Talvox.QuarloCore
+mkdir -p "$assembly"
+mv "$root/lib/QUARLOCORE.DLL" "$assembly/"
+identity() { echo "<assemblyIdentity type=\"win32\" name=\"$1\" version=\"1.0.0.0\" processorArchitecture=\"x86\"/>"; }
+cat >"$root/product/QUARLO.EXE.manifest" <<EOF
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  $(identity Talvox.Quarlo)
+  <dependency><dependentAssembly>$(identity Talvox.QuarloCore)</dependentAssembly></dependency>
+</assembly>
+EOF
+cat >"$assembly/Talvox.QuarloCore.manifest" <<EOF
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  $(identity Talvox.QuarloCore)
+  <file name="QUARLOCORE.DLL"/>
+</assembly>
+EOF
+healthy "QUARLO.EXE with the DLL in a private assembly"
+tried "QUARLO.EXE with the DLL in a private assembly" 0 'Problem: none found' \
+    'C:\launchck-tried\product\Talvox.QuarloCore\QUARLOCORE.DLL (through the side-by-side assembly'
+quiet wine taskkill /f /im QUARLO.EXE
+rm "$assembly/QUARLOCORE.DLL"
+twin='Problem: [LC403] C:\launchck-tried\product\QUARLO.EXE needs QUARLOCORE.DLL'
+options= tried "the private assembly without its DLL" 1 "$twin"
+tried "the private assembly without its DLL" 1 "$twin" 'Problem: [LC702] ' '(0xC0000135), STATUS_DLL_NOT_FOUND'
 quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
 checks_done

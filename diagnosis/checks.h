@@ -1,0 +1,98 @@
+// The checks of the diagnosis, by family, each a function over the facts Diagnose gathered that
+// adds its findings; and what they share. One file a family: registration.cpp (LC1xx), folder.cpp
+// (LC2xx), program.cpp (LC3xx, and LC7xx for --try), loader.cpp (LC4xx), elevation.cpp (LC5xx),
+// policy.cpp (LC6xx), leftovers.cpp (LC8xx); common.cpp the rest. docs/findings.md lists every
+// identifier.
+#ifndef LAUNCH_DIAGNOSIS_CHECKS_H
+#define LAUNCH_DIAGNOSIS_CHECKS_H
+
+#include "diagnosis.h"
+#include "launcher.h"
+#include "uac_settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace diag {
+
+// ---- Shared (common.cpp) ---------------------------------------------------------------------
+std::string Lower(std::string text);
+// Paths as the launcher reads them: a trail byte 0x5C of the ANSI code page is no separator.
+std::string FolderOf(const std::string &path); // "C:\A" of "C:\A\B.EXE", "C:\" of "C:\B.EXE"
+std::string Join(const std::string &folder, const std::string &name);
+std::string FileNameOf(const std::string &path);
+char DriveLetterOf(const std::string &path); // 'Z' of "Z:\...", or 0
+UINT DriveKindOf(const std::string &path);   // DriveKind of its drive, DriveNoRoot for none
+bool OnNetworkDrive(const std::string &path);
+// The view this process, and so LAUNCH.EXE of the same architecture, reads; and the other.
+std::string OwnViewName(const WindowsFacts &machine);
+std::string OtherViewName(const WindowsFacts &machine);
+bool UacOn(const WindowsFacts &machine);
+// A double-click runs elevated only where an elevated run has no filtered token (UAC off, the
+// built-in Administrator): judged for the user, not by LAUNCHCK's own token.
+bool DoubleClickElevated(const WindowsFacts &machine);
+// The folder a value names, as a path of LAUNCHCK's.
+std::string FolderText(const ValueRead &read);
+// An argument of a printed command, quoted for reg.exe.
+std::string CommandArgument(const std::string &text);
+// " /reg:32" or " /reg:64": the HKLM view a command must name; none for HKCU or one view.
+std::string ViewOption(const Diagnosis &d, Registry where = Registry::OwnView);
+// The To do's words and command that write AppPath as the folder.
+void AddRegAdd(Finding &finding, const Diagnosis &d, const std::string &folder);
+// Reinstalling, or, when a folder that holds the program is known, the command that names it.
+void AddFolderFix(Finding &finding, const Diagnosis &d, const std::string &words);
+// Takes out every command a command prompt would change when pasted (% or !).
+void ScreenCommands(Diagnosis &d);
+
+// The longest install folder from which the program starts: its path, the folder and
+// "\QUARLO.EXE", must fit MAX_PATH, 259 characters and the NUL ("Maximum Path Length
+// Limitation"); the README's Deploying tells the rest.
+inline constexpr char LongestFolderAdvice[] =
+    "Install the product into a folder whose path has at most 248 characters, the longest from "
+    "which QUARLO.EXE starts (see the README, Deploying).";
+
+// ---- The facts gathered for the checks ---------------------------------------------------------
+// Why the value counts as registered or not, from the bytes read.
+std::string Verdict(const ValueRead &read, bool registered);
+// The store's copy that this run read in place of the machine's value, if any.
+const ValuePlace *ReadFromStore(const Diagnosis &d);
+// Why Windows cannot run this file as a program here, or "" when it can ("PE Format").
+std::string CannotRun(const ProgramFile &file, const WindowsFacts &machine);
+// WinExec's search for the program's name ("WinExec function").
+ProgramSearch Search(const std::string &name, const std::string &launcherFolder,
+                     const std::string &currentDirectory);
+// Whether Windows refuses the program to a launcher that is not elevated.
+Elevation ElevationFor(const ProgramFile &file, const std::string &path,
+                       const WindowsFacts &machine, bool runAsInvoker);
+// The DLLs the program imports, and those of the product's own DLLs, where the loader finds them.
+void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &program,
+                 const std::string &current);
+// The compatibility layers Windows keeps for a file, and whether they hold one.
+std::vector<LayersSeen> ReadLayers(const Diagnosis &d, const std::string &path);
+bool HasLayer(const std::vector<LayersSeen> &seen, const std::string &path,
+              const std::string &layer);
+
+// ---- The checks ------------------------------------------------------------------------------
+void RegistrationFindings(Diagnosis &d);       // LC101-LC105: setup starts
+void StoreFindings(Diagnosis &d);              // LC110, LC111
+void FolderFindings(Diagnosis &d);             // LC201-LC206: the box
+void StartFindings(Diagnosis &d);              // LC301-LC307, LC401
+void TriedFindings(Diagnosis &d);              // LC701-LC703
+void DllFindings(Diagnosis &d);                // LC402-LC405
+void ElevationFindings(Diagnosis &d);          // LC501
+void SuspectedElevationFindings(Diagnosis &d); // LC502
+void DebuggerFindings(Diagnosis &d);           // LC601
+void LayerFindings(Diagnosis &d);              // LC602, LC603
+void PolicyFindings(Diagnosis &d);             // LC604-LC606
+void ZoneFindings(Diagnosis &d);               // LC607
+void OtherFindings(Diagnosis &d);              // LC106, LC801-LC803
+
+} // namespace diag
+
+#endif

@@ -1,0 +1,55 @@
+// The registered folder, when LAUNCH.EXE shows its box (LC2xx).
+#include "checks.h"
+
+namespace diag {
+
+void FolderFindings(Diagnosis &d) {
+    std::string folder = Shown(d.installFolder);
+    const std::string reinstall = "Reinstall the product.";
+    Finding finding{"LC201", true};
+    if (d.installFolder.empty()) {
+        finding.problem = "AppPath is empty: it names no folder.";
+        AddFolderFix(finding, d, reinstall);
+    } else if (!d.folderState.exists && d.machine.elevated && DriveLetterOf(d.installFolder) &&
+               DriveKindOf(d.installFolder) == DriveNoRoot) {
+        // A drive mapped in the user's session (a network drive, subst) is not seen by an
+        // elevated program: whether the folder exists for a double-click is unknown here.
+        finding.id = "LC202";
+        finding.blocks = false;
+        finding.problem = std::string("The registered folder ") + folder + " is on " +
+                          DriveLetterOf(d.installFolder) +
+                          ":, which names no drive for this elevated run. A drive mapped in the "
+                          "user's session (a network drive, or subst) is not seen by programs "
+                          "run elevated, so whether it is there for a double-click is unknown.";
+        finding.todo = "Run LAUNCHCK again from a command prompt that is not elevated, as the "
+                       "user who has the problem.";
+    } else if (!d.folderState.exists &&
+               (d.folderState.error == ERROR_FILE_NOT_FOUND || d.folderState.error == 3)) {
+        finding.id = "LC203";
+        finding.problem = "The registered folder " + folder + " does not exist.";
+        AddFolderFix(finding, d, reinstall);
+    } else if (d.folderState.exists && !d.folderState.folder) {
+        finding.id = "LC204";
+        finding.problem = "The registered folder " + folder + " is a file, not a folder.";
+        AddFolderFix(finding, d, reinstall);
+    } else if (d.enterError != 0) {
+        finding.id = "LC205";
+        finding.problem = "Windows does not enter the registered folder " + folder + ": " +
+                          ErrorText(d.enterError) + ".";
+        if (d.enterError == ERROR_ACCESS_DENIED) {
+            finding.todo =
+                "Let users list the folder (its Properties, Security: Users, Read & execute).";
+        } else {
+            AddFolderFix(finding, d, reinstall);
+        }
+    } else {
+        finding.id = "LC206";
+        finding.problem = "The registered folder " + folder +
+                          " can be entered, but its full path is longer than the 259 bytes "
+                          "LAUNCH.EXE reads back, or its drive entry cannot be set.";
+        finding.todo = LongestFolderAdvice;
+    }
+    d.findings.push_back(finding);
+}
+
+} // namespace diag

@@ -1,0 +1,141 @@
+// The registration: AppPath where LAUNCH.EXE reads it, in the other registry view and in the
+// user's virtual store (LC1xx).
+#include "checks.h"
+
+namespace diag {
+
+// Why the value counts as registered or not, from the bytes read: the launcher's rule as the
+// README states it.
+std::string Verdict(const ValueRead &read, bool registered) {
+    std::string verdict;
+    bool readRegistered = false;
+    if (read.openStatus != ERROR_SUCCESS) {
+        verdict = "the key cannot be opened (" + ErrorText(static_cast<DWORD>(read.openStatus)) +
+                  "): not registered";
+    } else if (read.queryStatus != ERROR_SUCCESS) {
+        verdict = "the key has no value AppPath that can be read (" +
+                  ErrorText(static_cast<DWORD>(read.queryStatus)) + "): not registered";
+    } else if (read.bytes.size() > InstallPathSize) {
+        verdict = std::to_string(read.bytes.size()) +
+                  " bytes, more than the launcher's buffer of 260: not registered";
+    } else if (read.bytes.size() == InstallPathSize &&
+               std::find(read.bytes.begin(), read.bytes.end(), 0) == read.bytes.end()) {
+        verdict = "260 bytes without a terminating NUL, which leaves no room for one: "
+                  "not registered";
+    } else {
+        verdict = "registered: the folder is its bytes up to the first NUL";
+        readRegistered = true;
+    }
+    if (readRegistered != registered) {
+        verdict += "; but the launcher's own read found it " +
+                   std::string(registered ? "registered" : "not registered") +
+                   ": the value changed meanwhile";
+    }
+    return verdict;
+}
+
+void RegistrationFindings(Diagnosis &d) {
+    const ValueRead &read = d.value.read;
+    std::string where = "HKLM\\" + std::string(ProductKey) +
+                        (d.machine.windows64 ? " (" + OwnViewName(d.machine) + " view)" : "");
+    if (d.other && d.other->read.Found() && !read.Found()) {
+        Finding finding{"LC101", true,
+                        "AppPath is only in the " + OtherViewName(d.machine) +
+                            " registry view, which LAUNCH.EXE, a " + OwnViewName(d.machine) +
+                            " program, does not read: it looks at " + where + ".",
+                        "Install with the product's own installer, or write the value where "
+                        "LAUNCH.EXE looks."};
+        AddRegAdd(finding, d, FolderText(d.other->read));
+        d.findings.push_back(finding);
+    } else if (read.openStatus == ERROR_FILE_NOT_FOUND) {
+        d.findings.push_back({"LC102", true,
+                              "The product is not registered: the key " + where +
+                                  " does not exist, so LAUNCH.EXE takes it as not installed.",
+                              "Install the product. If it is installed, repair or reinstall it "
+                              "so that its installer writes AppPath."});
+    } else if (read.openStatus != ERROR_SUCCESS) {
+        d.findings.push_back(
+            {"LC103", true,
+             "The key " + where +
+                 " cannot be read: " + ErrorText(static_cast<DWORD>(read.openStatus)) + ".",
+             "Let users read the key (regedit, Permissions: Users, Read), or reinstall."});
+    } else if (read.queryStatus != ERROR_SUCCESS) {
+        Finding finding{"LC104", true,
+                        "The key " + where + " holds no value AppPath (" +
+                            ErrorText(static_cast<DWORD>(read.queryStatus)) + ")."};
+        AddFolderFix(finding, d, "Repair or reinstall the product.");
+        d.findings.push_back(finding);
+    } else {
+        d.findings.push_back(
+            {"LC105", true,
+             "AppPath is " + std::to_string(read.bytes.size()) +
+                 " bytes: too long for LAUNCH.EXE, which reads at most 260, a folder of up to 259 "
+                 "and its NUL.",
+             LongestFolderAdvice});
+    }
+}
+
+// The store's copy that this run read in place of the machine's value, if any.
+const ValuePlace *ReadFromStore(const Diagnosis &d) {
+    for (const ValuePlace &place : d.store) {
+        if (d.machine.virtualized && place.read.Found() && d.value.read.Found() &&
+            place.read.bytes == d.value.read.bytes) {
+            return &place;
+        }
+    }
+    return nullptr;
+}
+
+void StoreFindings(Diagnosis &d) {
+    // With UAC or registry virtualization off, nothing reads the store ("Registry
+    // Virtualization"): a copy there is a leftover.
+    bool machineVirtualizes =
+        UacOn(d.machine) && kit::Virtualization(d.machine.enableVirtualization) == kit::Setting::On;
+    for (const ValuePlace &place : d.store) {
+        if (!place.read.Found()) {
+            continue;
+        }
+        if (!machineVirtualizes) {
+            d.findings.push_back(
+                {"LC111",
+                 false,
+                 "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
+                     Shown(FolderText(place.read)) + "; " +
+                     (d.machine.wine.empty()
+                          ? std::string(UacOn(d.machine) ? "registry virtualization is off "
+                                                           "(EnableVirtualization 0)"
+                                                         : "UAC is off (EnableLUA 0)")
+                          : "Wine virtualizes nothing") +
+                     ", so LAUNCH.EXE does not read it.",
+                 "Nothing, unless virtualization is switched on again; then delete it as that "
+                 "user, in a command prompt that is not elevated:",
+                 {"reg delete " + CommandArgument(place.name) + " /v AppPath /f" +
+                  (d.machine.windows64 ? " /reg:64" : "")}});
+            continue;
+        }
+        bool failed = d.outcome == Outcome::Box || d.program.empty();
+        // The machine's own value, read past the store where this run is virtualized.
+        bool machineHasNone = d.own && !d.own->read.Found();
+        d.findings.push_back(
+            {"LC110",
+             failed || !d.machine.virtualized,
+             "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
+                 Shown(FolderText(place.read)) +
+                 ": LAUNCH.EXE run without elevation reads it instead of the machine's value" +
+                 (machineHasNone ? ", and the machine holds none of its own (read without "
+                                   "virtualization), so the copy is all that registers the "
+                                   "product for this user."
+                  : d.own        ? " (" + Shown(FolderText(d.own->read)) + ")."
+                                 : "."),
+             machineHasNone
+                 ? "Reinstall the product as an administrator, so that the machine has the "
+                   "value; then, as that user, in a command prompt that is not elevated, delete "
+                   "the copy:"
+                 : "As that user, in a command prompt that is not elevated, delete the copy, so "
+                   "that LAUNCH.EXE reads the machine's value:",
+             {"reg delete " + CommandArgument(place.name) + " /v AppPath /f" +
+              (d.machine.windows64 ? " /reg:64" : "")}});
+    }
+}
+
+} // namespace diag
