@@ -62,9 +62,10 @@ bool RegistryRestored();
 bool SetUpWorld(const char *givenDrives, const char *givenUnc, std::string *why);
 // Removes what SetUpWorld made; adds what could not be removed to *left.
 void TearDownWorld(std::vector<std::string> *left);
-// Ends every process whose program lies in the tree, then deletes it; false when something of
-// it stays (a file held open, for instance).
-bool RemoveTree(const std::wstring &path);
+// Ends every process whose program lies in the tree, then deletes it, trying again for a few
+// seconds while something of it stays; false when something still does (a file held open, for
+// instance), named in *left when given.
+bool RemoveTree(const std::wstring &path, std::vector<std::string> *left = nullptr);
 // The file that lists what a run leaves on the machine until its end (the root, the drive letters
 // and what lies on them), so that --restore can remove it after a run that was killed.
 // False with Windows' error in *error.
