@@ -456,7 +456,9 @@ Seen Run(const Case &c, const std::wstring &picture) {
                                    Expand("%R\\launchck-report.txt"));
     seen.end = RunLaunchExe(Expand(LAUNCHER), c.commandLine, c.startIn, &seen.box,
                             c.row.boxFolder ? picture : std::wstring());
-    seen.record = ReadRecord(seen.end.kind != LaunchEnd::Ended ? 0 : c.row.program ? 10000 : 800);
+    // Once LAUNCH.EXE and what it started have ended, a record that is not there, or not whole,
+    // is only waited for a moment; a program that is expected may still be starting.
+    seen.record = ReadRecord(seen.end.kind != LaunchEnd::Ended ? 0 : c.row.program ? 10000 : 200);
     seen.after = SerializeProduct();
     return seen;
 }
