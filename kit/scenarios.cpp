@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace kit {
 
@@ -485,9 +486,11 @@ void CheckLaunch(const Case &c, const Seen &seen, Verdict *verdict) {
         verdict->Check(!record.found, "the program started", record.program, "(none)");
         return;
     }
-    std::string wantedCommand = c.program.find("SETUP1") != std::string::npos ? "SETUP1\\SETUP.EXE"
-                                : c.program.find("EDITOR") != std::string::npos ? "EDITOR.EXE"
-                                                                                : "QUARLO.EXE";
+    // The launcher names the program by itself (SETUP1\SETUP.EXE, EDITOR.EXE, QUARLO.EXE): told
+    // by the row's own file name, not by the expanded path, whose folders may hold any name.
+    std::string_view file = c.row.program;
+    file = file.substr(file.find_last_of('\\') + 1);
+    std::string wantedCommand = file == "SETUP.EXE" ? "SETUP1\\SETUP.EXE" : std::string(file);
     SetupRuns += wantedCommand == "SETUP1\\SETUP.EXE";
     verdict->Check(record.found, "the program started", "(none)", c.program);
     if (record.found) {
