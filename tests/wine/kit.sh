@@ -61,10 +61,15 @@ signal_midway() {
     start_midway
     signal_running "$1"
 }
+# Only this prefix's: other prefixes (the other group of Wine tests, another build) may run a
+# kit.exe of the same name at the same time.
 signal_running() {
     local pid
-    pid=$(pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true)
-    [[ -z $pid ]] || kill -"$1" $pid
+    for pid in $(pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+            kill -"$1" "$pid"
+        fi
+    done
 }
 # The company's keys as Wine's own registry holds them, both views (reg export), not as the
 # kit reads them: a value that the kit's save and its dump both missed would show here.
