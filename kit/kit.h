@@ -37,7 +37,6 @@ struct World {
     bool windows64 = false;  // 64-bit Windows: two registry views
     UINT codePage = 0;       // the ANSI code page
     bool leadByte81 = false; // 0x81 begins a two-byte character in it
-    bool elevated = false;
 };
 
 extern World TheWorld;
@@ -85,7 +84,8 @@ std::string ReadLeftovers(const std::wstring &path, std::vector<Leftover> *lefto
 void RemoveLeftovers(const std::vector<Leftover> &leftovers, const std::wstring &path,
                      std::vector<std::string> *left);
 
-// system.cpp: what the report tells of the machine (machine.h), and the check of the image.
+// system.cpp: what the report tells of the machine (machine_facts.h), and the check of the
+// image.
 std::string ImageProblem(const std::wstring &path); // "" for a PE32 or PE32+ GUI image
 void DescribeMachine();
 std::string FileSha256(const std::wstring &path); // "" when it cannot be read
