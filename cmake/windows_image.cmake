@@ -128,11 +128,30 @@ add_custom_target(kit_folder ALL
 
 # End to end under Wine, in a private prefix of this build: the kit's one command, as a person
 # runs it on Windows, with only what Wine cannot do prepared outside it (tests/wine/kit.sh).
+# Two prefixes, each with its own wineserver, drives and display, so that two groups of runs go
+# side by side (CTest's -j2): the kit's whole run and everything else (fixture wine, prefix
+# wine/) beside the kit's other modes (fixture wine_b, prefix wine-b/). Within a group the runs
+# share their prefix, one at a time (RESOURCE_LOCK). The two are made one after the other, as
+# each picks a free display.
 set(WINE_WORK ${CMAKE_BINARY_DIR}/wine)
-add_test(NAME wine.setup COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh setup ${WINE_WORK})
-add_test(NAME wine.teardown COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh teardown ${WINE_WORK})
-set_tests_properties(wine.setup PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS wine)
-set_tests_properties(wine.teardown PROPERTIES FIXTURES_CLEANUP wine LABELS wine)
+set(WINE_WORK_B ${CMAKE_BINARY_DIR}/wine-b)
+foreach(group "wine;${WINE_WORK};" "wine_b;${WINE_WORK_B};-b")
+    list(GET group 0 fixture)
+    list(GET group 1 work)
+    list(LENGTH group fields)
+    set(suffix)
+    if(fields GREATER 2)
+        list(GET group 2 suffix)
+    endif()
+    add_test(NAME wine.setup${suffix}
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh setup ${work})
+    add_test(NAME wine.teardown${suffix}
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh teardown ${work})
+    set_tests_properties(wine.setup${suffix} PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 300
+        RESOURCE_LOCK wine_setup LABELS wine)
+    set_tests_properties(wine.teardown${suffix} PROPERTIES FIXTURES_CLEANUP ${fixture}
+        LABELS wine)
+endforeach()
 # Every scenario in the code page of the prefix's locale, and again under code page 932
 # (Japanese); each started as from a command prompt and with the product's keys already present,
 # which must come back as Wine's registry had them. Then a run killed in the middle, followed by
@@ -154,15 +173,20 @@ foreach(run ${WINE_RUNS})
     list(GET run 0 name)
     list(GET run 1 mode)
     list(GET run 2 locale)
-    list(LENGTH run fields)
-    set(extra)
-    if(fields GREATER 3)
-        list(GET run 3 extra)
+    # The kit's whole run in the first prefix, its other modes in the second.
+    if(name STREQUAL "wine.kit")
+        set(work ${WINE_WORK})
+        set(fixture wine)
+        set(lock wine_prefix)
+    else()
+        set(work ${WINE_WORK_B})
+        set(fixture wine_b)
+        set(lock wine_prefix_b)
     endif()
     add_test(NAME ${name}
-        COMMAND env -u LC_ALL LANG=${locale} ${extra} ${CMAKE_SOURCE_DIR}/tests/wine/kit.sh ${mode}
-                ${WINE_WORK} ${KIT_FOLDER})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine_prefix
+        COMMAND env -u LC_ALL LANG=${locale} ${CMAKE_SOURCE_DIR}/tests/wine/kit.sh ${mode}
+                ${work} ${KIT_FOLDER})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} RESOURCE_LOCK ${lock}
         TIMEOUT 900 LABELS wine)
 endforeach()
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")

@@ -584,7 +584,6 @@ int Main(int argc, char **argv, wchar_t **wargv) {
         return Refuse("needs administrator rights: run it from an elevated command prompt "
                       "(Run as administrator)");
     }
-    TheWorld.elevated = true; // as an administrator with the group in force
     if (!(refusal = OnlyRunOnMachine()).empty() || !(refusal = UseStateFolder()).empty()) {
         return Refuse(refusal);
     }

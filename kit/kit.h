@@ -37,7 +37,6 @@ struct World {
     bool windows64 = false;  // 64-bit Windows: two registry views
     UINT codePage = 0;       // the ANSI code page
     bool leadByte81 = false; // 0x81 begins a two-byte character in it
-    bool elevated = false;
 };
 
 extern World TheWorld;
@@ -62,9 +61,10 @@ bool RegistryRestored();
 bool SetUpWorld(const char *givenDrives, const char *givenUnc, std::string *why);
 // Removes what SetUpWorld made; adds what could not be removed to *left.
 void TearDownWorld(std::vector<std::string> *left);
-// Ends every process whose program lies in the tree, then deletes it; false when something of
-// it stays (a file held open, for instance).
-bool RemoveTree(const std::wstring &path);
+// Ends every process whose program lies in the tree, then deletes it, trying again for a few
+// seconds while something of it stays; false when something still does (a file held open, for
+// instance), named in *left when given.
+bool RemoveTree(const std::wstring &path, std::vector<std::string> *left = nullptr);
 // The file that lists what a run leaves on the machine until its end (the root, the drive letters
 // and what lies on them), so that --restore can remove it after a run that was killed.
 // False with Windows' error in *error.
@@ -84,7 +84,8 @@ std::string ReadLeftovers(const std::wstring &path, std::vector<Leftover> *lefto
 void RemoveLeftovers(const std::vector<Leftover> &leftovers, const std::wstring &path,
                      std::vector<std::string> *left);
 
-// system.cpp: what the report tells of the machine (machine.h), and the check of the image.
+// system.cpp: what the report tells of the machine (machine_facts.h), and the check of the
+// image.
 std::string ImageProblem(const std::wstring &path); // "" for a PE32 or PE32+ GUI image
 void DescribeMachine();
 std::string FileSha256(const std::wstring &path); // "" when it cannot be read

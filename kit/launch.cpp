@@ -7,6 +7,8 @@
 #include "owners.h"
 #include "console.h"
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -139,6 +141,30 @@ BOOL CALLBACK FindBox(HWND window, LPARAM data) {
     return TRUE;
 }
 
+// Waits, up to limitMs by the clock, for every process that the ended process parentId started:
+// a program the launcher started just before it ended may not have written its record yet. Its
+// handle, still held by the caller, keeps the number from going to another process meanwhile.
+void WaitForChildren(DWORD parentId, DWORD limitMs) {
+    ULONGLONG from = GetTickCount64();
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!Valid(snapshot)) {
+        return;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID != parentId || entry.th32ProcessID == parentId) {
+            continue;
+        }
+        UniqueHandle child(OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        ULONGLONG spent = GetTickCount64() - from;
+        if (child && spent < limitMs) {
+            WaitForSingleObject(child.get(), static_cast<DWORD>(limitMs - spent));
+        }
+    }
+}
+
 } // namespace
 
 LaunchEnd RunLaunchExe(const std::string &launcher, const std::string &commandLine,
@@ -192,6 +218,7 @@ LaunchEnd RunLaunchExe(const std::string &launcher, const std::string &commandLi
     }
     DWORD exitCode = 0;
     GetExitCodeProcess(process, &exitCode);
+    WaitForChildren(launch.id, ChildLimitMs);
     end.kind = LaunchEnd::Ended;
     end.exitCode = exitCode;
     end.milliseconds = static_cast<DWORD>(GetTickCount64() - started);

@@ -44,8 +44,11 @@ std::string Describe(const LaunchEnd &end);
 // Whether Windows refused the program itself (not the kit's folder or command line).
 bool RefusedByWindows(const LaunchEnd &end);
 
+// How long a program that the launcher started is waited for once the launcher has ended.
+inline constexpr DWORD ChildLimitMs = 10000;
 // Starts the launcher (an ANSI path) with exactly this command line in folder startIn, closes
-// with OK every box it shows, and waits for it to end. A picture of the first box goes to
+// with OK every box it shows, and waits for it to end, and for what it started to end too (up to
+// ChildLimitMs). A picture of the first box goes to
 // picture, if not empty.
 LaunchEnd RunLaunchExe(const std::string &launcher, const std::string &commandLine,
                        const std::string &startIn, BoxSeen *box, const std::wstring &picture);

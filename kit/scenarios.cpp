@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace kit {
 
@@ -456,7 +457,9 @@ Seen Run(const Case &c, const std::wstring &picture) {
                                    Expand("%R\\launchck-report.txt"));
     seen.end = RunLaunchExe(Expand(LAUNCHER), c.commandLine, c.startIn, &seen.box,
                             c.row.boxFolder ? picture : std::wstring());
-    seen.record = ReadRecord(seen.end.kind != LaunchEnd::Ended ? 0 : c.row.program ? 10000 : 800);
+    // Once LAUNCH.EXE and what it started have ended, a record that is not there, or not whole,
+    // is only waited for a moment; a program that is expected may still be starting.
+    seen.record = ReadRecord(seen.end.kind != LaunchEnd::Ended ? 0 : c.row.program ? 10000 : 200);
     seen.after = SerializeProduct();
     return seen;
 }
@@ -483,9 +486,11 @@ void CheckLaunch(const Case &c, const Seen &seen, Verdict *verdict) {
         verdict->Check(!record.found, "the program started", record.program, "(none)");
         return;
     }
-    std::string wantedCommand = c.program.find("SETUP1") != std::string::npos ? "SETUP1\\SETUP.EXE"
-                                : c.program.find("EDITOR") != std::string::npos ? "EDITOR.EXE"
-                                                                                : "QUARLO.EXE";
+    // The launcher names the program by itself (SETUP1\SETUP.EXE, EDITOR.EXE, QUARLO.EXE): told
+    // by the row's own file name, not by the expanded path, whose folders may hold any name.
+    std::string_view file = c.row.program;
+    file = file.substr(file.find_last_of('\\') + 1);
+    std::string wantedCommand = file == "SETUP.EXE" ? "SETUP1\\SETUP.EXE" : std::string(file);
     SetupRuns += wantedCommand == "SETUP1\\SETUP.EXE";
     verdict->Check(record.found, "the program started", "(none)", c.program);
     if (record.found) {
@@ -778,7 +783,7 @@ int RunScenarios(const char *only, const std::wstring &picture, Tally *tally, bo
             ForgetProduct();
         }
     }
-    if (SetupRuns && TheWorld.elevated) {
+    if (SetupRuns) { // the kit runs only elevated
         Say("note: the %d setup scenarios ran elevated, where Windows applies no installer "
             "detection: a SETUP.EXE that a user's double-click could not start (error 740) "
             "passes here. See \"Deploying\" in the README.",

@@ -372,21 +372,23 @@ bool MakeRoot(std::string *why) {
 
 } // namespace
 
-bool RemoveTree(const std::wstring &path) {
-    EndProcessesIn(path);
-    std::vector<std::string> left;
-    DeleteTree(path, &left);
-    return left.empty();
+bool RemoveTree(const std::wstring &path, std::vector<std::string> *left) {
+    // Tried again for five seconds by the clock, as a file is (RemoveFile): a program that just
+    // ended, or one run from the administrative share, may hold its file a moment longer.
+    std::vector<std::string> stayed;
+    for (ULONGLONG from = GetTickCount64();; Sleep(200)) {
+        EndProcessesIn(path);
+        stayed.clear();
+        DeleteTree(path, &stayed);
+        if (stayed.empty() || GetTickCount64() - from >= 5000) {
+            break;
+        }
+    }
+    if (left) {
+        left->insert(left->end(), stayed.begin(), stayed.end());
+    }
+    return stayed.empty();
 }
-
-namespace {
-
-void RemoveTreeListing(const std::wstring &path, std::vector<std::string> *left) {
-    EndProcessesIn(path);
-    DeleteTree(path, left);
-}
-
-} // namespace
 
 bool SetUpWorld(const char *givenDrives, const char *givenUnc, std::string *why) {
     MachineFacts facts = ReadMachineFacts();
@@ -417,7 +419,7 @@ void TearDownWorld(std::vector<std::string> *left) {
         TheWorld.drivesDefined = false;
     }
     if (!TheWorld.root.empty()) {
-        RemoveTreeListing(Wide(TheWorld.root), left);
+        RemoveTree(Wide(TheWorld.root), left);
         TheWorld.root.clear();
     }
 }
@@ -481,7 +483,7 @@ void RemoveLeftovers(const std::vector<Leftover> &leftovers, const std::wstring 
     size_t before = left->size();
     for (const Leftover &leftover : leftovers) {
         if (!leftover.tree.empty()) {
-            RemoveTreeListing(leftover.tree, left);
+            RemoveTree(leftover.tree, left);
         } else {
             DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE,
                              leftover.device.c_str(), leftover.folder.c_str());

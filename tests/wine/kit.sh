@@ -61,10 +61,15 @@ signal_midway() {
     start_midway
     signal_running "$1"
 }
+# Only this prefix's: other prefixes (the other group of Wine tests, another build) may run a
+# kit.exe of the same name at the same time.
 signal_running() {
     local pid
-    pid=$(pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true)
-    [[ -z $pid ]] || kill -"$1" $pid
+    for pid in $(pgrep -f '^C:\\kit\\kit\.exe' || pgrep -f 'wine C:\\kit\\kit\.exe' || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+            kill -"$1" "$pid"
+        fi
+    done
 }
 # The company's keys as Wine's own registry holds them, both views (reg export), not as the
 # kit reads them: a value that the kit's save and its dump both missed would show here.
@@ -422,7 +427,15 @@ held)
     ;;
 hidden)
     # On a window station nobody sees (no WSF_VISIBLE), as a headless CI session is: the kit
-    # says so, and the box scenarios check what the box's handle tells instead of failing.
+    # says so, and the box scenarios check what the box's handle tells instead of failing. Its
+    # folders are in a %TEMP% named EDITOR, which must not make the main program's scenario
+    # expect the editor.
+    wine reg export 'HKCU\Environment' 'C:\environment.reg' /y >/dev/null 2>&1
+    mkdir -p "$WINEPREFIX/drive_c/users/Public/EDITOR"
+    for name in TEMP TMP; do
+        wine reg add 'HKCU\Environment' /v $name /t REG_SZ /d 'C:\users\Public\EDITOR' /f >/dev/null 2>&1
+    done
+    trap 'forget_product; wine reg import "C:\\environment.reg" >/dev/null 2>&1' EXIT
     before=$(dump)
     status=0
     (cd "$folder" && wine 'C:\kit-tools\world_tool.exe' hidden-desktop 'C:\kit\kit.exe' \
@@ -434,6 +447,8 @@ hidden)
     check "the box was read there" grep -q '^ok   decision/folder missing' "$log"
     check "its icon is said to be unchecked, not failed" \
         grep -q 'an unchecked icon (.*this desktop is not visible)' "$folder/kit-report.txt"
+    check "its folders were in the %TEMP% named EDITOR, and the main program passed there" eval \
+        "grep -q '^ok   decision/main program' '$log' && grep -qi 'users.Public.EDITOR.launch-kit-' '$folder/kit-report.txt'"
     left_as_found "the kit"
     ;;
 stopped)
