@@ -131,8 +131,8 @@ add_custom_target(kit_folder ALL
 # Two prefixes, each with its own wineserver, drives and display, so that two groups of runs go
 # side by side (CTest's -j2): the kit's whole run and everything else (fixture wine, prefix
 # wine/) beside the kit's other modes (fixture wine_b, prefix wine-b/). Within a group the runs
-# share their prefix, one at a time (RESOURCE_LOCK). The two are made one after the other, as
-# each picks a free display.
+# share their prefix, one at a time (RESOURCE_LOCK); each prefix's Xvfb picks a free display of
+# its own, so the two are made at the same time.
 set(WINE_WORK ${CMAKE_BINARY_DIR}/wine)
 set(WINE_WORK_B ${CMAKE_BINARY_DIR}/wine-b)
 foreach(group "wine;${WINE_WORK};" "wine_b;${WINE_WORK_B};-b")
@@ -148,7 +148,7 @@ foreach(group "wine;${WINE_WORK};" "wine_b;${WINE_WORK_B};-b")
     add_test(NAME wine.teardown${suffix}
         COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh teardown ${work})
     set_tests_properties(wine.setup${suffix} PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 300
-        RESOURCE_LOCK wine_setup LABELS wine)
+        LABELS wine)
     set_tests_properties(wine.teardown${suffix} PROPERTIES FIXTURES_CLEANUP ${fixture}
         LABELS wine)
 endforeach()
