@@ -81,6 +81,15 @@ tried "QUARLO.EXE crashes at once" 1 \
     'Problem: [LC702] ' '(0xC0000005), STATUS_ACCESS_VIOLATION'
 quiet wine reg delete 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /f
 
+# A program that takes Sleep through an API set and delay-loads QUARLOAUX.DLL, which is nowhere:
+# healthy (a delay-loaded DLL is loaded when first called, and the program does not call it).
+fresh
+cp "$build/dll-test/healthy_imports.exe" "$root/product/QUARLO.EXE"
+healthy "QUARLO.EXE takes an API set and delay-loads a DLL that is not there"
+tried "QUARLO.EXE takes an API set and delay-loads a DLL that is not there" 0 'Problem: none found' \
+    'DLL api-ms-win-core-synch-l1-1-0.dll (for C:\launchck-tried\product\QUARLO.EXE): an API set, resolved by the loader; implemented here (IsApiSetImplemented)'
+quiet wine taskkill /f /im QUARLO.EXE
+
 # A program that imports QUARLOCORE.DLL: healthy with the DLL beside it, on PATH, or in a private
 # assembly its manifest names; broken without it, and with the assembly's DLL removed.
 fresh
@@ -100,7 +109,9 @@ WINEPATH='C:\launchck-tried\lib' healthy "QUARLO.EXE with the DLL on PATH"
 assembly=$root/product/Talvox.QuarloCore
 mkdir -p "$assembly"
 mv "$root/lib/QUARLOCORE.DLL" "$assembly/"
-identity() { echo "<assemblyIdentity type=\"win32\" name=\"$1\" version=\"1.0.0.0\" processorArchitecture=\"x86\"/>"; }
+# The assembly is built for the stand-ins' machine: x86 beside the product, amd64 beside its twin.
+architecture=$([[ $own == /reg:32 ]] && echo x86 || echo amd64)
+identity() { echo "<assemblyIdentity type=\"win32\" name=\"$1\" version=\"1.0.0.0\" processorArchitecture=\"$architecture\"/>"; }
 cat >"$root/product/QUARLO.EXE.manifest" <<EOF
 <?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
