@@ -52,10 +52,10 @@ void ScreenCommands(Diagnosis &d);
 
 // The longest install folder from which the program starts: its path, the folder and
 // "\QUARLO.EXE", must fit MAX_PATH, 259 characters and the NUL ("Maximum Path Length
-// Limitation"); the README's Deploying tells the rest.
+// Limitation"); docs/deploying.md tells the rest.
 inline constexpr char LongestFolderAdvice[] =
     "Install the product into a folder whose path has at most 248 characters, the longest from "
-    "which QUARLO.EXE starts (see the README, Deploying).";
+    "which QUARLO.EXE starts (see docs/deploying.md).";
 
 // ---- The facts gathered for the checks ---------------------------------------------------------
 // Why the value counts as registered or not, from the bytes read.

@@ -101,8 +101,8 @@ void ElevationFindings(Diagnosis &d) {
                        " itself asks for it)."
              : setup ? "Start " + name +
                            " by hand with \"Run as administrator\". The lasting fix is a "
-                           "manifest in it with a requestedExecutionLevel (see the README, "
-                           "Deploying)."
+                           "manifest in it with a requestedExecutionLevel (see the deploying "
+                           "guide, docs/deploying.md)."
                      : "For now, start LAUNCH.EXE with \"Run as administrator\". The lasting "
                        "fix is a program whose manifest asks for asInvoker."});
         if (!setup && OnNetworkDrive(d.installFolder) && d.machine.enableLinkedConnections != "1") {
@@ -148,7 +148,7 @@ void SuspectedElevationFindings(Diagnosis &d) {
                  "elevation, confirms it.",
              setup ? "If a double-click of LAUNCH.EXE starts nothing, start " + name +
                          " by hand with \"Run as administrator\". The lasting fix is a manifest "
-                         "in it with a requestedExecutionLevel (see the README, Deploying)."
+                         "in it with a requestedExecutionLevel (see docs/deploying.md)."
                    : "If a double-click of LAUNCH.EXE starts nothing, start it with \"Run as "
                      "administrator\"; the lasting fix is a program whose manifest asks for "
                      "asInvoker."});

@@ -364,7 +364,7 @@ WindowsFacts ReadWindowsFacts() {
     return facts;
 }
 
-// What WinExec does (see the README's "When it does not start"): CreateProcessA with no
+// What WinExec does (see docs/support.md, "What --try does"): CreateProcessA with no
 // application name, the command line as given, this process's current directory and
 // environment, STARTF_USESHOWWINDOW with the show state, and no handles passed on.
 TriedStart StartForReal(const char *commandLine, UINT show) {

@@ -786,7 +786,7 @@ int RunScenarios(const char *only, const std::wstring &picture, Tally *tally, bo
     if (SetupRuns) { // the kit runs only elevated
         Say("note: the %d setup scenarios ran elevated, where Windows applies no installer "
             "detection: a SETUP.EXE that a user's double-click could not start (error 740) "
-            "passes here. See \"Deploying\" in the README.",
+            "passes here. See the deploying guide, docs/deploying.md.",
             SetupRuns);
     }
     return selected;
