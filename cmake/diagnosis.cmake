@@ -51,17 +51,17 @@ if(WIN32)
     # Every command LAUNCHCK prints, pasted into a command prompt under Wine, mends what it names:
     # LAUNCHCK then finds nothing in the way and LAUNCH.EXE starts the product's program.
     add_test(NAME wine.launchck.pasted
-        COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/pasted.sh ${WINE_WORK}
+        COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/pasted.sh ${WINE_WORK_B}
                 ${CMAKE_BINARY_DIR})
-    set_tests_properties(wine.launchck.pasted PROPERTIES FIXTURES_REQUIRED wine
-        RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
+    set_tests_properties(wine.launchck.pasted PROPERTIES FIXTURES_REQUIRED wine_b
+        RESOURCE_LOCK wine_prefix_b TIMEOUT 300 LABELS wine)
     # In a folder named outside the ANSI code page (C:\\Ωμέγα under code page 1252), LAUNCHCK
     # finds the LAUNCH.EXE beside it and says what it then starts.
     add_test(NAME wine.launchck.foreign-folder
         COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/foreign_folder.sh
-                ${WINE_WORK} ${CMAKE_BINARY_DIR})
-    set_tests_properties(wine.launchck.foreign-folder PROPERTIES FIXTURES_REQUIRED wine
-        RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
+                ${WINE_WORK_B} ${CMAKE_BINARY_DIR})
+    set_tests_properties(wine.launchck.foreign-folder PROPERTIES FIXTURES_REQUIRED wine_b
+        RESOURCE_LOCK wine_prefix_b TIMEOUT 300 LABELS wine)
     # A stand-in QUARLO.EXE and the DLL it imports, kept in a folder of their own, so that the test
     # can put the DLL where a product would (beside it, on PATH, in a private assembly) or leave
     # it out. Test tools, never shipped.
@@ -105,19 +105,19 @@ if(WIN32)
     # LAUNCHCK, with and without --try, on healthy products (no Problem, exit code 0) and on their
     # broken twins (a Problem, with its identifier).
     add_test(NAME wine.launchck.tried
-        COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/tried.sh ${WINE_WORK}
+        COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/tried.sh ${WINE_WORK_B}
                 ${CMAKE_BINARY_DIR})
-    set_tests_properties(wine.launchck.tried PROPERTIES FIXTURES_REQUIRED wine
-        RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
+    set_tests_properties(wine.launchck.tried PROPERTIES FIXTURES_REQUIRED wine_b
+        RESOURCE_LOCK wine_prefix_b TIMEOUT 300 LABELS wine)
     # Every command README.md, docs/*.md and kit/README.TXT show, run through cmd under Wine, is
     # taken by the program it names, and every link between the pages resolves; the documents are
     # the same for both images, so on the product only.
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
         add_test(NAME wine.documents
             COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/documents.sh
-                    ${WINE_WORK} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
-        set_tests_properties(wine.documents PROPERTIES FIXTURES_REQUIRED wine
-            RESOURCE_LOCK wine_prefix TIMEOUT 300 LABELS wine)
+                    ${WINE_WORK_B} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+        set_tests_properties(wine.documents PROPERTIES FIXTURES_REQUIRED wine_b
+            RESOURCE_LOCK wine_prefix_b TIMEOUT 300 LABELS wine)
     endif()
 else()
     # The same analysis against the simulated Windows machine. Its own test program: one

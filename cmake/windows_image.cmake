@@ -129,8 +129,10 @@ add_custom_target(kit_folder ALL
 # End to end under Wine, in a private prefix of this build: the kit's one command, as a person
 # runs it on Windows, with only what Wine cannot do prepared outside it (tests/wine/kit.sh).
 # Two prefixes, each with its own wineserver, drives and display, so that two groups of runs go
-# side by side (CTest's -j2): the kit's whole run and everything else (fixture wine, prefix
-# wine/) beside the kit's other modes (fixture wine_b, prefix wine-b/). Within a group the runs
+# side by side, and beside them the release's builds (the test presets' three jobs): the kit's
+# whole run, its language and display runs, the restore, the installer and the release's runs
+# (fixture wine, prefix wine/) beside the kit's other modes and LAUNCHCK's runs (fixture wine_b,
+# prefix wine-b/). Within a group the runs
 # share their prefix, one at a time (RESOURCE_LOCK); each prefix's Xvfb picks a free display of
 # its own, so the two are made at the same time.
 set(WINE_WORK ${CMAKE_BINARY_DIR}/wine)
