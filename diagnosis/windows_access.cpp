@@ -193,21 +193,25 @@ UINT DriveKind(const std::string &root) {
     return GetDriveTypeA(root.c_str());
 }
 
+// Opens key for reading where it is kept. The virtual store is read at its own path in the
+// 64-bit view, where it is not redirected. This process's own registry view is the launcher's;
+// the other view is named explicitly ("Accessing an Alternate Registry View").
+static LONG OpenToRead(Registry where, const std::string &key, kit::ViewKey *opened) {
+    HKEY root = where == Registry::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    REGSAM view = where == Registry::OwnView     ? 0
+                  : where == Registry::OtherView ? kit::OtherView
+                                                 : KEY_WOW64_64KEY;
+    return kit::OpenKey(root, kit::Wide(key), view, KEY_READ, opened);
+}
+
 ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::string &name) {
     if (where == Registry::Machine) {
         VirtualizationOff off;
         return ReadRegistryValue(Registry::OwnView, key, name);
     }
     ValueRead read;
-    HKEY root = where == Registry::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    // The virtual store is read at its own path in the 64-bit view, where it is not redirected.
-    // This process's own registry view is the launcher's; the other view is named explicitly
-    // ("Accessing an Alternate Registry View").
-    REGSAM view = where == Registry::OwnView     ? 0
-                  : where == Registry::OtherView ? kit::OtherView
-                                                 : KEY_WOW64_64KEY;
     kit::ViewKey opened;
-    read.openStatus = kit::OpenKey(root, kit::Wide(key), view, KEY_READ, &opened);
+    read.openStatus = OpenToRead(where, key, &opened);
     if (read.openStatus == ERROR_SUCCESS) {
         // As the launcher reads it: a string in the ANSI code page.
         read.queryStatus = kit::ReadValueAnsi(opened.get(), name, &read.type, &read.bytes);
@@ -217,12 +221,8 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
 
 ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name) {
     ValueRead read;
-    HKEY root = where == Registry::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    REGSAM view = where == Registry::OwnView     ? 0
-                  : where == Registry::OtherView ? kit::OtherView
-                                                 : KEY_WOW64_64KEY;
     kit::ViewKey opened;
-    read.openStatus = kit::OpenKey(root, kit::Wide(key), view, KEY_READ, &opened);
+    read.openStatus = OpenToRead(where, key, &opened);
     std::vector<BYTE> bytes;
     if (read.openStatus == ERROR_SUCCESS) {
         read.queryStatus = kit::ReadValue(opened.get(), kit::FromUtf8(name), &read.type, &bytes);

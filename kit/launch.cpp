@@ -146,18 +146,11 @@ BOOL CALLBACK FindBox(HWND window, LPARAM data) {
 // handle, still held by the caller, keeps the number from going to another process meanwhile.
 void WaitForChildren(DWORD parentId, DWORD limitMs) {
     ULONGLONG from = GetTickCount64();
-    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!Valid(snapshot)) {
-        return;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry)) {
-        if (entry.th32ParentProcessID != parentId || entry.th32ProcessID == parentId) {
+    for (const RunningProcess &running : RunningProcesses()) {
+        if (running.parent != parentId || running.id == parentId) {
             continue;
         }
-        UniqueHandle child(OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        UniqueHandle child(OpenProcess(SYNCHRONIZE, FALSE, running.id));
         ULONGLONG spent = GetTickCount64() - from;
         if (child && spent < limitMs) {
             WaitForSingleObject(child.get(), static_cast<DWORD>(limitMs - spent));
@@ -166,6 +159,21 @@ void WaitForChildren(DWORD parentId, DWORD limitMs) {
 }
 
 } // namespace
+
+std::vector<RunningProcess> RunningProcesses() {
+    std::vector<RunningProcess> running;
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!Valid(snapshot)) {
+        return running;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        running.push_back({entry.th32ProcessID, entry.th32ParentProcessID});
+    }
+    return running;
+}
 
 LaunchEnd RunLaunchExe(const std::string &launcher, const std::string &commandLine,
                        const std::string &startIn, BoxSeen *box, const std::wstring &picture) {

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace kit {
 
@@ -67,6 +68,14 @@ StartRecord ReadRecord(DWORD waitMs);
 Prediction RunDiagnosis(const std::string &diagnosis, const std::string &launcher,
                         const std::string &commandLine, const std::string &startIn,
                         const std::string &report);
+
+// The processes running now, each by its id and its parent's (a snapshot: empty when none could
+// be taken).
+struct RunningProcess {
+    DWORD id;
+    DWORD parent;
+};
+std::vector<RunningProcess> RunningProcesses();
 
 } // namespace kit
 

@@ -11,7 +11,6 @@
 #include "owners.h"
 #include "console.h"
 
-#include <tlhelp32.h>
 
 #include <cstdio>
 
@@ -79,17 +78,10 @@ void DeleteTree(const std::wstring &path, std::vector<std::string> *left) {
 // Ends every process whose program lies in folder: a launcher still showing its box, or a
 // stand-in, after a run that was cut short.
 void EndProcessesIn(const std::wstring &folder) {
-    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!Valid(snapshot)) {
-        return;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry)) {
+    for (const RunningProcess &running : RunningProcesses()) {
         UniqueHandle process(
             OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                        entry.th32ProcessID));
+                        running.id));
         if (!process) {
             continue;
         }
