@@ -320,6 +320,11 @@ std::string PredictionBlock(const Diagnosis &d) {
     p.entry = d.entry;
     p.box = d.decision.box ? d.decision.box->text : "";
     p.exitCode = static_cast<unsigned long>(d.exitCode);
+    for (const Finding &finding : d.findings) {
+        if (finding.blocks) {
+            p.problems += (p.problems.empty() ? "" : ",") + finding.id;
+        }
+    }
     return kit::PredictionRecord(p);
 }
 

@@ -542,6 +542,12 @@ void CheckPrediction(const Case &c, const Seen &seen, Verdict *verdict) {
                    prediction.entry, entry);
     verdict->Check(prediction.box == (seen.box.boxes ? seen.box.text : ""), "LAUNCHCK's box",
                    prediction.box, seen.box.text);
+    // Where the product's program started, the product is healthy: LAUNCHCK must not have found
+    // a Problem in its way.
+    bool productStarted =
+        record.found && (prediction.outcome == "main" || prediction.outcome == "editor");
+    verdict->Check(!productStarted || prediction.problems.empty(),
+                   "LAUNCHCK's Problems for a product that starts", prediction.problems, "none");
 }
 
 // The verdict on the console and in the report, and what the run saw in the report, whether it
@@ -569,9 +575,9 @@ void Report(const Case &c, const Seen &seen, const Verdict &verdict) {
         Note("       started nothing");
     }
     if (seen.prediction.why.empty()) {
-        Note("       LAUNCHCK.EXE said beforehand: %s, program [%s], exit code %lu",
+        Note("       LAUNCHCK.EXE said beforehand: %s, program [%s], exit code %lu, Problems [%s]",
              seen.prediction.outcome.c_str(), Printable(seen.prediction.program).c_str(),
-             seen.prediction.exitCode);
+             seen.prediction.exitCode, seen.prediction.problems.c_str());
     }
     const BoxSeen &box = seen.box;
     if (box.boxes) {

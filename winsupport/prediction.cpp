@@ -60,6 +60,7 @@ std::string PredictionRecord(const Prediction &p) {
            "\nprediction.program=" + Escaped(p.program) +
            "\nprediction.directory=" + Escaped(p.directory) +
            "\nprediction.entry=" + Escaped(p.entry) + "\nprediction.box=" + Escaped(p.box) +
+           "\nprediction.problems=" + Escaped(p.problems) +
            "\nprediction.exit=" + std::to_string(p.exitCode) + "\n";
 }
 
@@ -81,6 +82,7 @@ Prediction ReadPrediction(std::string_view report) {
     Field(report, "directory", &p.directory);
     Field(report, "entry", &p.entry);
     Field(report, "box", &p.box);
+    Field(report, "problems", &p.problems);
     return p;
 }
 

@@ -8,6 +8,7 @@
 //   directory  the folder it starts in, likewise
 //   entry      the drive entry it sets, "=E:=E:\PROD\X", or ""
 //   box        the error box's text, or ""
+//   problems   the identifiers of the Problems LAUNCHCK found, "LC203,LC304", or "" for none
 //   exit       LAUNCH.EXE's exit code, in decimal
 // A value holds any byte but three, written as in a URL: "%" as %25, a line feed as %0A, a
 // carriage return as %0D. So a box's two lines, or a folder named E:\new, read back as they were.
@@ -24,6 +25,7 @@ struct Prediction {
     std::string outcome, program, directory, entry;
     std::string box; // line feeds as they are
     unsigned long exitCode = 0;
+    std::string problems = {}; // comma-separated identifiers, "" when nothing stands in the way
 };
 
 // The record's lines, each ended by a line feed.

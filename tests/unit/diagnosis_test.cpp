@@ -219,7 +219,7 @@ TEST_F(Diagnosis, RunsTheLaunchersDecisionAndStartsNothing) {
                   std::string("prediction.outcome=") + c.outcome +
                       "\nprediction.program=" + c.program +
                       "\nprediction.directory=E:\\PROD\\X\nprediction.entry==E:=E:\\PROD\\X\n"
-                      "prediction.box=\nprediction.exit=0\n")
+                      "prediction.box=\nprediction.problems=\nprediction.exit=0\n")
             << c.tail;
         EXPECT_EQ(diag::ExitCode(d), 0) << c.tail;
         EXPECT_TRUE(d.findings.empty()) << d.findings.front().problem;
@@ -260,7 +260,8 @@ TEST_F(Diagnosis, BoxIsToldWithItsExactTextAndTheReason) {
     EXPECT_EQ(diag::PredictionBlock(d),
               "prediction.outcome=box\nprediction.program=\nprediction.directory=\n"
               "prediction.entry=\nprediction.box=Could not change to directory E:\\GONE!%0A%0A"
-              "Please run the installation program.\nprediction.exit=1\n");
+              "Please run the installation program.\nprediction.problems=LC203\n"
+              "prediction.exit=1\n");
     EXPECT_TRUE(Finds(d, "LC203"));
     EXPECT_EQ(diag::ExitCode(d), 1);
     std::vector<std::string> lines = Lines(diag::ReportText(d));

@@ -14,14 +14,15 @@ TEST(PredictionRecord, ReadsBackWhatItWrote) {
         {"", "main", "E:\\PROD\\X\\QUARLO.EXE", "E:\\PROD\\X", "=E:=E:\\PROD\\X", "", 0},
         {"", "box", "", "", "",
          "Could not change to directory E:\\new\\n100%!\n\nPlease run the installation program.",
-         1},
+         1, "LC203"},
+        {"", "main", "C:\\P\\QUARLO.EXE", "C:\\P", "", "", 0, "LC402,LC501"},
         {"", "setup", "C:\\ODD%0A\r\\SETUP.EXE", "C:\\ODD%0A\r", "", "", 4294967295ul},
         {"", "editor", "E:\\\x95\x5C\\EDITOR.EXE", "E:\\\x95\x5C", "", "", 0},
     };
     for (const kit::Prediction &wrote : cases) {
         std::string record = kit::PredictionRecord(wrote);
         // One line a field: no value breaks the record's lines.
-        EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 6) << record;
+        EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 7) << record;
         kit::Prediction read = kit::ReadPrediction("LAUNCHCK report\n\n" + record);
         EXPECT_EQ(read.why, "") << record;
         EXPECT_EQ(read.outcome, wrote.outcome);
@@ -30,6 +31,7 @@ TEST(PredictionRecord, ReadsBackWhatItWrote) {
         EXPECT_EQ(read.entry, wrote.entry);
         EXPECT_EQ(read.box, wrote.box);
         EXPECT_EQ(read.exitCode, wrote.exitCode);
+        EXPECT_EQ(read.problems, wrote.problems);
     }
 }
 
