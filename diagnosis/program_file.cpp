@@ -197,15 +197,71 @@ std::string MachineName(std::uint16_t machine) {
     }
 }
 
-std::string ExecutionLevel(const std::vector<std::uint8_t> &manifest) {
-    // A manifest in UTF-16 is read through its ASCII characters, which hold every name here.
+namespace {
+
+// A manifest's text: one in UTF-16 is read through its ASCII characters, which hold every name
+// looked for here.
+std::string ManifestText(const std::vector<std::uint8_t> &manifest) {
     bool wide = manifest.size() >= 2 && (manifest[1] == 0 || manifest[0] == 0xFF);
     std::string text;
     for (std::size_t i = wide && manifest[0] == 0xFF ? 2 : 0; i < manifest.size();
          i += wide ? 2 : 1) {
         text += static_cast<char>(manifest[i]);
     }
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    return text;
+}
+
+bool Blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// An element's or attribute's name without its namespace prefix ("ms_asmv3:").
+std::string LocalName(const std::string &name) {
+    return name.substr(name.find(':') == std::string::npos ? 0 : name.find(':') + 1);
+}
+
+// Reads a tag's attributes from *p, each name="value" or name='value', up to its '>'; gives the
+// value of "level", or "" without one. *p ends at the '>' or where the text stops being XML.
+std::string LevelAttribute(const std::string &text, std::size_t *p) {
+    std::string level;
+    std::size_t &at = *p;
+    while (at < text.size() && text[at] != '>') {
+        if (Blank(text[at]) || text[at] == '/') {
+            at++;
+            continue;
+        }
+        std::size_t nameEnd = at;
+        while (nameEnd < text.size() && !Blank(text[nameEnd]) && text[nameEnd] != '=' &&
+               text[nameEnd] != '>') {
+            nameEnd++;
+        }
+        std::string attribute = LocalName(text.substr(at, nameEnd - at));
+        for (at = nameEnd; at < text.size() && Blank(text[at]); at++) {
+        }
+        if (at >= text.size() || text[at] != '=') {
+            continue; // not an attribute: read on
+        }
+        for (at++; at < text.size() && Blank(text[at]); at++) {
+        }
+        if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) {
+            break; // not XML
+        }
+        std::size_t close = text.find(text[at], at + 1);
+        if (close == std::string::npos) {
+            break;
+        }
+        if (attribute == "level") {
+            level = text.substr(at + 1, close - at - 1);
+        }
+        at = close + 1;
+    }
+    return level;
+}
+
+} // namespace
+
+std::string ExecutionLevel(const std::vector<std::uint8_t> &manifest) {
+    std::string text = ManifestText(manifest);
     // Read as XML: comments, processing instructions, CDATA and declarations are skipped; the
     // element is found by its local name, whatever its namespace prefix
     // ("ms_asmv3:requestedExecutionLevel"), and its attribute "level" likewise.
@@ -222,47 +278,14 @@ std::string ExecutionLevel(const std::vector<std::uint8_t> &manifest) {
             skip("<!", ">") || skip("</", ">")) {
             continue;
         }
-        std::size_t p = at + 1, nameEnd = p;
-        while (nameEnd < text.size() && !blank(text[nameEnd]) && text[nameEnd] != '/' &&
+        std::size_t nameEnd = at + 1;
+        while (nameEnd < text.size() && !Blank(text[nameEnd]) && text[nameEnd] != '/' &&
                text[nameEnd] != '>') {
             nameEnd++;
         }
-        std::string name = text.substr(p, nameEnd - p);
-        name = name.substr(name.find(':') == std::string::npos ? 0 : name.find(':') + 1);
-        // The tag's attributes, each name="value" or name='value'.
-        std::string level;
-        for (p = nameEnd; p < text.size() && text[p] != '>';) {
-            if (blank(text[p]) || text[p] == '/') {
-                p++;
-                continue;
-            }
-            std::size_t attributeEnd = p;
-            while (attributeEnd < text.size() && !blank(text[attributeEnd]) &&
-                   text[attributeEnd] != '=' && text[attributeEnd] != '>') {
-                attributeEnd++;
-            }
-            std::string attribute = text.substr(p, attributeEnd - p);
-            attribute = attribute.substr(
-                attribute.find(':') == std::string::npos ? 0 : attribute.find(':') + 1);
-            for (p = attributeEnd; p < text.size() && blank(text[p]); p++) {
-            }
-            if (p >= text.size() || text[p] != '=') {
-                continue; // not an attribute: read on
-            }
-            for (p++; p < text.size() && blank(text[p]); p++) {
-            }
-            if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) {
-                break; // not XML
-            }
-            std::size_t close = text.find(text[p], p + 1);
-            if (close == std::string::npos) {
-                break;
-            }
-            if (attribute == "level") {
-                level = text.substr(p + 1, close - p - 1);
-            }
-            p = close + 1;
-        }
+        std::string name = LocalName(text.substr(at + 1, nameEnd - at - 1));
+        std::size_t p = nameEnd;
+        std::string level = LevelAttribute(text, &p);
         if (name == "requestedExecutionLevel") {
             return level;
         }
@@ -293,6 +316,56 @@ std::string ProgramMachineName(const ProgramFile &file) {
     return name + ", a .NET program";
 }
 
+namespace {
+
+// Without an embedded manifest, Windows takes NAME.EXE.manifest beside the program.
+void ReadExternalManifest(const std::string &path, ProgramFile *file) {
+    if (auto bytes = ReadFileBytes(path + ".manifest", 0, LargestResourceRead)) {
+        file->hasManifest = true;
+        file->manifestFrom = path + ".manifest";
+        file->executionLevel = ExecutionLevel(*bytes);
+    }
+}
+
+// What the image's directories hold, read through its section table: the DLLs it imports, its
+// CLR header, its manifest and its version texts.
+void ReadDirectories(const std::string &path, const kit::PeHeader &header, ProgramFile *file) {
+    auto table = ReadFileBytes(path, std::uint64_t{header.signature} + 24 + header.optionalSize,
+                               header.sections * 40u);
+    if (!table) {
+        file->manifestProblem = "its section table cannot be read";
+        return;
+    }
+    std::vector<Section> list;
+    for (std::size_t i = 0; i + 40 <= table->size(); i += 40) {
+        list.push_back(Section{Dword(*table, i + 12), Dword(*table, i + 8), Dword(*table, i + 16),
+                               Dword(*table, i + 20)});
+    }
+    if (header.imports != 0) {
+        file->imports = ImportNames(path, list, header.imports);
+    }
+    ImageReader reader(path, list, header.resources);
+    if (header.clrHeader != 0) {
+        // IMAGE_COR20_HEADER: its Flags at offset 16.
+        if (auto clr = reader.Read(header.clrHeader, 20); clr && clr->size() == 20) {
+            file->managed = true;
+            file->clrFlags = Dword(*clr, 16);
+        }
+    }
+    if (auto manifest = header.resources ? reader.Find(ResourceManifest, true) : std::nullopt) {
+        file->hasManifest = true;
+        file->manifestFrom = "embedded (resource 1)";
+        file->executionLevel = ExecutionLevel(*manifest);
+    } else {
+        ReadExternalManifest(path, file);
+    }
+    if (auto version = header.resources ? reader.Find(ResourceVersion) : std::nullopt) {
+        file->versionTexts = VersionTexts(*version);
+    }
+}
+
+} // namespace
+
 ProgramFile ReadProgramFile(const std::string &path) {
     ProgramFile file;
     PathState state = ExaminePath(path);
@@ -317,58 +390,14 @@ ProgramFile ReadProgramFile(const std::string &path) {
     if (file.kind != ProgramFile::Pe) {
         return file;
     }
-    std::uint32_t pe = header->signature;
     file.machine = header->machine;
-    std::uint16_t sections = header->sections;
-    std::uint16_t optionalSize = header->optionalSize;
     file.characteristics = header->characteristics;
     file.magic = header->magic;
     file.subsystem = header->subsystem;
-    std::uint32_t imports = header->imports;
-    std::uint32_t resources = header->resources;
-    std::uint32_t clrHeader = header->clrHeader;
-    // Without an embedded manifest, Windows takes NAME.EXE.manifest beside the program.
-    auto external = [&] {
-        if (auto bytes = ReadFileBytes(path + ".manifest", 0, LargestResourceRead)) {
-            file.hasManifest = true;
-            file.manifestFrom = path + ".manifest";
-            file.executionLevel = ExecutionLevel(*bytes);
-        }
-    };
-    if (resources == 0 && clrHeader == 0 && imports == 0) {
-        external();
-        return file;
-    }
-    auto table = ReadFileBytes(path, std::uint64_t{pe} + 24 + optionalSize, sections * 40u);
-    if (!table) {
-        file.manifestProblem = "its section table cannot be read";
-        return file;
-    }
-    std::vector<Section> list;
-    for (std::size_t i = 0; i + 40 <= table->size(); i += 40) {
-        list.push_back(Section{Dword(*table, i + 12), Dword(*table, i + 8), Dword(*table, i + 16),
-                               Dword(*table, i + 20)});
-    }
-    if (imports != 0) {
-        file.imports = ImportNames(path, list, imports);
-    }
-    ImageReader reader(path, list, resources);
-    if (clrHeader != 0) {
-        // IMAGE_COR20_HEADER: its Flags at offset 16.
-        if (auto clr = reader.Read(clrHeader, 20); clr && clr->size() == 20) {
-            file.managed = true;
-            file.clrFlags = Dword(*clr, 16);
-        }
-    }
-    if (auto manifest = resources ? reader.Find(ResourceManifest, true) : std::nullopt) {
-        file.hasManifest = true;
-        file.manifestFrom = "embedded (resource 1)";
-        file.executionLevel = ExecutionLevel(*manifest);
+    if (header->resources == 0 && header->clrHeader == 0 && header->imports == 0) {
+        ReadExternalManifest(path, &file);
     } else {
-        external();
-    }
-    if (auto version = resources ? reader.Find(ResourceVersion) : std::nullopt) {
-        file.versionTexts = VersionTexts(*version);
+        ReadDirectories(path, *header, &file);
     }
     return file;
 }

@@ -301,6 +301,51 @@ std::string WindowsFolder() {
     return Filled([](wchar_t *buffer, DWORD size) { return GetWindowsDirectoryW(buffer, size); });
 }
 
+// Windows' own machine, as an image's machine field names it.
+static USHORT NativeMachine() {
+    // IsWow64Process2 (Windows 10 1511 and later) tells it also for an x86 process on ARM64,
+    // where GetNativeSystemInfo does not.
+    using IsWow64Process2Call = BOOL(WINAPI *)(HANDLE, USHORT *, USHORT *);
+    auto isWow64Process2 = reinterpret_cast<IsWow64Process2Call>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process2")));
+    USHORT process = 0, native = 0;
+    if (isWow64Process2 && isWow64Process2(GetCurrentProcess(), &process, &native)) {
+        return native;
+    }
+    SYSTEM_INFO system;
+    GetNativeSystemInfo(&system);
+    switch (system.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64:
+        return 0x8664;
+    case 12: // PROCESSOR_ARCHITECTURE_ARM64
+        return 0xAA64;
+    case PROCESSOR_ARCHITECTURE_ARM:
+        return 0x01C4;
+    default:
+        return 0x014C;
+    }
+}
+
+// What this process's token says: how it holds administrator rights, and whether it is
+// virtualized.
+static void ReadTokenFacts(WindowsFacts *facts) {
+    HANDLE token;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        kit::UniqueHandle owned(token);
+        TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+        DWORD size = 0;
+        if (GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size)) {
+            facts->fullAdministrator = type == TokenElevationTypeFull;
+            facts->filteredAdministrator = type == TokenElevationTypeLimited;
+        }
+        DWORD virtualized = 0;
+        if (GetTokenInformation(token, TokenVirtualizationEnabled, &virtualized, sizeof virtualized,
+                                &size)) {
+            facts->virtualized = virtualized != 0;
+        }
+    }
+}
+
 WindowsFacts ReadWindowsFacts() {
     kit::MachineFacts machine = kit::ReadMachineFacts();
     WindowsFacts facts;
@@ -318,49 +363,8 @@ WindowsFacts ReadWindowsFacts() {
     facts.desktop = machine.desktop.name;
     facts.desktopVisible = machine.desktop.visible;
     facts.session = machine.desktop.session;
-
-    // Windows' own machine: IsWow64Process2 (Windows 10 1511 and later) tells it also for an x86
-    // process on ARM64, where GetNativeSystemInfo does not.
-    using IsWow64Process2Call = BOOL(WINAPI *)(HANDLE, USHORT *, USHORT *);
-    auto isWow64Process2 = reinterpret_cast<IsWow64Process2Call>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process2")));
-    USHORT process = 0, native = 0;
-    if (isWow64Process2 && isWow64Process2(GetCurrentProcess(), &process, &native)) {
-        facts.nativeMachine = native;
-    } else {
-        SYSTEM_INFO system;
-        GetNativeSystemInfo(&system);
-        switch (system.wProcessorArchitecture) {
-        case PROCESSOR_ARCHITECTURE_AMD64:
-            facts.nativeMachine = 0x8664;
-            break;
-        case 12: // PROCESSOR_ARCHITECTURE_ARM64
-            facts.nativeMachine = 0xAA64;
-            break;
-        case PROCESSOR_ARCHITECTURE_ARM:
-            facts.nativeMachine = 0x01C4;
-            break;
-        default:
-            facts.nativeMachine = 0x014C;
-            break;
-        }
-    }
-
-    HANDLE token;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        kit::UniqueHandle owned(token);
-        TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
-        DWORD size = 0;
-        if (GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size)) {
-            facts.fullAdministrator = type == TokenElevationTypeFull;
-            facts.filteredAdministrator = type == TokenElevationTypeLimited;
-        }
-        DWORD virtualized = 0;
-        if (GetTokenInformation(token, TokenVirtualizationEnabled, &virtualized, sizeof virtualized,
-                                &size)) {
-            facts.virtualized = virtualized != 0;
-        }
-    }
+    facts.nativeMachine = NativeMachine();
+    ReadTokenFacts(&facts);
     return facts;
 }
 
