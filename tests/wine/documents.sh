@@ -42,7 +42,7 @@ check "the documents show commands (${#commands[@]})" test ${#commands[@]} -ge 5
 # The sh blocks: each line's program, after any VAR=VALUE, is a script of the repository that
 # may be run, or a program on this machine.
 while read -r line; do
-    words=($line)
+    read -ra words <<<"$line"
     i=0
     while [[ ${words[$i]} == [A-Z_]*=* ]]; do i=$((i + 1)); done
     program=${words[$i]}
