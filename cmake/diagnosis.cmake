@@ -69,6 +69,35 @@ if(WIN32)
     add_executable(needs_core WIN32 tests/wine/needs_core.cpp)
     target_link_libraries(needs_core PRIVATE quarlo_core)
     set_target_properties(quarlo_core PROPERTIES PREFIX "" OUTPUT_NAME QUARLOCORE SUFFIX .DLL)
+    # A DLL that carries its own manifest (resource 2), which names a private assembly holding
+    # QUARLOCORE.DLL, and a program that imports it: QUARLOCORE.DLL is then found only through
+    # the DLL's manifest. The assembly is built for the image's machine.
+    set(manifest_dir ${CMAKE_BINARY_DIR}/dll-test-manifest)
+    if(MINGW_ARCH STREQUAL "i686")
+        set(assembly_architecture x86)
+    else()
+        set(assembly_architecture amd64)
+    endif()
+    set(identity "type=\"win32\" version=\"1.0.0.0\" processorArchitecture=\"${assembly_architecture}\"")
+    file(WRITE ${manifest_dir}/QUARLOMID.manifest
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
+        "  <assemblyIdentity name=\"Talvox.QuarloMid\" ${identity}/>\n"
+        "  <dependency><dependentAssembly>\n"
+        "    <assemblyIdentity name=\"Talvox.QuarloCore\" ${identity}/>\n"
+        "  </dependentAssembly></dependency>\n"
+        "</assembly>\n")
+    file(WRITE ${manifest_dir}/quarlo_mid.rc "2 24 \"QUARLOMID.manifest\"\n")
+    add_custom_command(OUTPUT ${manifest_dir}/quarlo_mid.res.o
+        COMMAND ${MINGW_ARCH}-w64-mingw32-windres -O coff -i quarlo_mid.rc -o quarlo_mid.res.o
+        WORKING_DIRECTORY ${manifest_dir}
+        DEPENDS ${manifest_dir}/quarlo_mid.rc ${manifest_dir}/QUARLOMID.manifest VERBATIM)
+    add_library(quarlo_mid SHARED tests/wine/quarlo_mid.cpp ${manifest_dir}/quarlo_mid.res.o)
+    target_link_libraries(quarlo_mid PRIVATE quarlo_core)
+    set_target_properties(quarlo_mid PROPERTIES PREFIX "" OUTPUT_NAME QUARLOMID SUFFIX .DLL)
+    add_executable(needs_mid WIN32 tests/wine/needs_core.cpp)
+    target_compile_definitions(needs_mid PRIVATE ANSWER=QuarloMidAnswer)
+    target_link_libraries(needs_mid PRIVATE quarlo_mid)
     # A program that ends at once with 0 (a hand-off), and its twin that crashes at once.
     add_executable(ends_at_once WIN32 tests/wine/at_once.cpp)
     add_executable(crashes_at_once WIN32 tests/wine/at_once.cpp)
@@ -97,7 +126,7 @@ if(WIN32)
     add_dependencies(healthy_imports healthy_import_libraries)
     target_link_libraries(healthy_imports PRIVATE ${import_dir}/libapiset.a
         ${import_dir}/libquarloaux_delay.a delayimp)
-    foreach(tool quarlo_core needs_core ends_at_once crashes_at_once healthy_imports)
+    foreach(tool quarlo_core needs_core quarlo_mid needs_mid ends_at_once crashes_at_once healthy_imports)
         set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dll-test)
         target_compile_options(${tool} PRIVATE ${TEST_WARNINGS})
         target_link_options(${tool} PRIVATE -static -s)

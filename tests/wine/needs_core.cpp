@@ -1,11 +1,16 @@
-// A stand-in QUARLO.EXE that imports QUARLOCORE.DLL (tests/wine/tried.sh): without the DLL
-// beside it, Windows' loader does not start it. With it, it stays 8 s, longer than LAUNCHCK's
-// wait, and ends. A test tool, never shipped.
+// A stand-in QUARLO.EXE that imports one DLL of the product's (tests/wine/tried.sh):
+// QUARLOCORE.DLL, or built with ANSWER=QuarloMidAnswer, QUARLOMID.DLL. Where Windows' loader does
+// not find the DLL, it does not start the program. With it, the program stays 8 s, longer than
+// LAUNCHCK's wait, and ends. A test tool, never shipped.
 #include <windows.h>
 
-extern "C" __declspec(dllimport) int QuarloCoreAnswer();
+#ifndef ANSWER
+#define ANSWER QuarloCoreAnswer
+#endif
+
+extern "C" __declspec(dllimport) int ANSWER();
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Sleep(8000);
-    return QuarloCoreAnswer() == 42 ? 0 : 1;
+    return ANSWER() == 42 ? 0 : 1;
 }

@@ -40,7 +40,9 @@ mkdir -p "$WINEPREFIX/dosdevices/unc/server"
 ln -sfn "$work/unc_share" "$WINEPREFIX/dosdevices/unc/server/share"
 
 # Xvfb picks a free display itself and writes its number once it accepts connections, so that
-# two builds' prefixes made at the same moment never take the same one.
+# two builds' prefixes made at the same moment never take the same one. The file is made before
+# Xvfb starts: the shell opens it for Xvfb only once it has forked, maybe after the first read.
+: >"$work/display"
 Xvfb -displayfd 3 -screen 0 3200x1200x24 -nolisten tcp </dev/null >"$work/xvfb.log" 2>&1 3>"$work/display" &
 xvfb=$!
 display=
@@ -50,7 +52,12 @@ for _ in $(seq 1 100); do
     kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
     sleep 0.1
 done
-[[ -n $display ]] || { echo "prefix.sh: Xvfb named no display within 10 s" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+[[ -n $display ]] || {
+    echo "prefix.sh: Xvfb named no display within 10 s" >&2
+    cat "$work/xvfb.log" >&2
+    kill "$xvfb" 2>/dev/null || true
+    exit 1
+}
 export DISPLAY=:$display
 # Stays until teardown, so that each run starts quickly. Nothing left running may hold the
 # caller's output open, or CTest would wait for it.

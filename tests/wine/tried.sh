@@ -2,9 +2,9 @@
 # LAUNCHCK under Wine, with and without --try (the start request made through CreateProcess as
 # WinExec makes it), on healthy products and their broken twins. Healthy: a program that keeps
 # running, one that ends at once with 0 (it hands off), one whose DLL lies beside it, on PATH or
-# in a private assembly its manifest names: exit code 0, no Problem. Broken: no valid program
-# (refused with Windows' error), a crash at once, a DLL that is nowhere or missing from its
-# assembly: a Problem, exit code 1.
+# in a private assembly its manifest names, one whose DLL finds its own DLL through the DLL's own
+# manifest: exit code 0, no Problem. Broken: no valid program (refused with Windows' error), a
+# crash at once, a DLL that is nowhere or missing from its assembly: a Problem, exit code 1.
 #   tried.sh WORK BUILD_DIR
 set -euo pipefail
 work=$(realpath -m "$1") build=$(realpath "$2")
@@ -107,8 +107,6 @@ WINEPATH='C:\launchck-tried\lib' healthy "QUARLO.EXE with the DLL on PATH"
 # A private assembly ("Private Assemblies"): the program's manifest names it, and a folder of its
 # name beside the program holds its manifest and the DLL.
 assembly=$root/product/Talvox.QuarloCore
-mkdir -p "$assembly"
-mv "$root/lib/QUARLOCORE.DLL" "$assembly/"
 # The assembly is built for the stand-ins' machine: x86 beside the product, amd64 beside its twin.
 architecture=$([[ $own == /reg:32 ]] && echo x86 || echo amd64)
 identity() { echo "<assemblyIdentity type=\"win32\" name=\"$1\" version=\"1.0.0.0\" processorArchitecture=\"$architecture\"/>"; }
@@ -119,13 +117,20 @@ cat >"$root/product/QUARLO.EXE.manifest" <<EOF
   <dependency><dependentAssembly>$(identity Talvox.QuarloCore)</dependentAssembly></dependency>
 </assembly>
 EOF
-cat >"$assembly/Talvox.QuarloCore.manifest" <<EOF
+# core_assembly FOLDER: the private assembly Talvox.QuarloCore in FOLDER, its manifest and DLL.
+core_assembly() {
+    mkdir -p "$1/Talvox.QuarloCore"
+    cp "$build/dll-test/QUARLOCORE.DLL" "$1/Talvox.QuarloCore/"
+    cat >"$1/Talvox.QuarloCore/Talvox.QuarloCore.manifest" <<EOF
 <?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
   $(identity Talvox.QuarloCore)
   <file name="QUARLOCORE.DLL"/>
 </assembly>
 EOF
+}
+rm "$root/lib/QUARLOCORE.DLL"
+core_assembly "$root/product"
 healthy "QUARLO.EXE with the DLL in a private assembly"
 tried "QUARLO.EXE with the DLL in a private assembly" 0 'Problem: none found' \
     'C:\launchck-tried\product\Talvox.QuarloCore\QUARLOCORE.DLL (through the side-by-side assembly'
@@ -134,5 +139,23 @@ rm "$assembly/QUARLOCORE.DLL"
 twin='Problem: [LC403] C:\launchck-tried\product\QUARLO.EXE needs QUARLOCORE.DLL'
 options= tried "the private assembly without its DLL" 1 "$twin"
 tried "the private assembly without its DLL" 1 "$twin" 'Problem: [LC702] ' '(0xC0000135), STATUS_DLL_NOT_FOUND'
+
+# A DLL of the product's that carries its own manifest (resource 2): QUARLO.EXE, without a
+# manifest, imports QUARLOMID.DLL beside it, whose manifest names the private assembly
+# Talvox.QuarloCore; QUARLOCORE.DLL lies only in the assembly's folder. Its twin: the assembly
+# without its DLL.
+fresh
+cp "$build/dll-test/needs_mid.exe" "$root/product/QUARLO.EXE"
+cp "$build/dll-test/QUARLOMID.DLL" "$root/product/"
+core_assembly "$root/product"
+healthy "QUARLOMID.DLL's own manifest names the assembly that holds QUARLOCORE.DLL"
+tried "QUARLOMID.DLL's own manifest names the assembly that holds QUARLOCORE.DLL" 0 \
+    'Problem: none found' \
+    'DLL QUARLOCORE.DLL (for C:\launchck-tried\product\QUARLOMID.DLL): C:\launchck-tried\product\Talvox.QuarloCore\QUARLOCORE.DLL (through the side-by-side assembly'
+quiet wine taskkill /f /im QUARLO.EXE
+rm "$assembly/QUARLOCORE.DLL"
+twin='Problem: [LC403] C:\launchck-tried\product\QUARLOMID.DLL needs QUARLOCORE.DLL'
+options= tried "QUARLOMID.DLL's assembly without its DLL" 1 "$twin"
+tried "QUARLOMID.DLL's assembly without its DLL" 1 "$twin" 'Problem: [LC702] ' '(0xC0000135), STATUS_DLL_NOT_FOUND'
 quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
 checks_done
