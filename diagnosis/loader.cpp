@@ -29,12 +29,20 @@ bool IsApiSetName(const std::string &name) {
     return lower.rfind("api-", 0) == 0 || lower.rfind("ext-", 0) == 0;
 }
 
-// What a process's modules are for the loader's lookups: the program, whose activation context
-// (from its manifest) serves every DLL; the known DLLs; the folders searched after them.
+// What a process's modules are for the loader's lookups: the program's activation context (from
+// its manifest), which serves every DLL, none when it has none; the known DLLs; the folders
+// searched after them.
 struct LoaderFacts {
-    std::string program, manifestFile; // manifestFile "" for the embedded one, or none
+    std::shared_ptr<const ModuleContext> programContext;
     std::vector<std::string> known;
     std::vector<std::string> folders;
+};
+
+// A DLL the loader looks for: its name, the module that imports it, and that module's own
+// activation context when it is a DLL with a manifest of its own.
+struct Wanted {
+    std::string name, neededBy;
+    std::shared_ptr<const ModuleContext> neededByContext;
 };
 
 // Where a side-by-side assembly keeps a DLL: beside its manifest (a private assembly in the
@@ -54,13 +62,13 @@ std::vector<std::string> AssemblyPlaces(const DllRedirection &redirection, const
 
 // The activation contexts that may redirect this import: the importing DLL's own manifest
 // (resource 2) first, then the program's.
-bool FindThroughContext(DllLookup &dll, const LoaderFacts &facts) {
-    std::vector<DllRedirection> answers;
-    if (Lower(dll.neededBy) != Lower(facts.program)) {
-        answers.push_back(RedirectedDll(dll.neededBy, "", true, dll.name));
-    }
-    answers.push_back(RedirectedDll(facts.program, facts.manifestFile, false, dll.name));
-    for (const DllRedirection &answer : answers) {
+bool FindThroughContext(DllLookup &dll, const ModuleContext *neededByContext,
+                        const LoaderFacts &facts) {
+    for (const ModuleContext *context : {neededByContext, facts.programContext.get()}) {
+        if (!context) {
+            continue;
+        }
+        DllRedirection answer = RedirectedDll(*context, dll.name);
         if (!answer.redirected) {
             continue;
         }
@@ -83,12 +91,12 @@ bool FindThroughContext(DllLookup &dll, const LoaderFacts &facts) {
     return false;
 }
 
-DllLookup LookUpDll(const std::string &name, const std::string &neededBy,
-                    const LoaderFacts &facts) {
+DllLookup LookUpDll(const Wanted &wanted, const LoaderFacts &facts) {
     DllLookup dll;
-    dll.name = name;
-    dll.neededBy = neededBy;
-    if (FindThroughContext(dll, facts)) {
+    dll.name = wanted.name;
+    dll.neededBy = wanted.neededBy;
+    const std::string &name = wanted.name;
+    if (FindThroughContext(dll, wanted.neededByContext.get(), facts)) {
         return dll;
     }
     if (IsApiSetName(name)) {
@@ -143,24 +151,25 @@ void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &progr
         return;
     }
     bool external = file.hasManifest && file.manifestFrom.rfind("embedded", 0) != 0;
-    LoaderFacts facts{program, external ? file.manifestFrom : "", KnownDlls(),
-                      DllFolders(program, current)};
-    std::vector<std::pair<std::string, std::string>> wanted;
+    LoaderFacts facts{MakeModuleContext(program, external ? file.manifestFrom : "", false),
+                      KnownDlls(), DllFolders(program, current)};
+    std::vector<Wanted> wanted;
     for (const std::string &name : file.imports) {
-        wanted.emplace_back(name, program);
+        wanted.push_back({name, program, nullptr});
     }
     std::vector<std::string> seen;
     for (std::size_t next = 0; next < wanted.size() && d.dlls.size() < 256; next++) {
-        const auto &[name, neededBy] = wanted[next];
-        if (std::find(seen.begin(), seen.end(), Lower(name)) != seen.end()) {
+        if (std::find(seen.begin(), seen.end(), Lower(wanted[next].name)) != seen.end()) {
             continue;
         }
-        seen.push_back(Lower(name));
-        d.dlls.push_back(LookUpDll(name, neededBy, facts));
+        seen.push_back(Lower(wanted[next].name));
+        d.dlls.push_back(LookUpDll(wanted[next], facts));
         const DllLookup &dll = d.dlls.back();
         if (ProductsOwn(dll)) {
+            // The DLL's own manifest's context, made once for all it imports.
+            std::shared_ptr<const ModuleContext> context = MakeModuleContext(dll.found, "", true);
             for (const std::string &import : ReadProgramFile(dll.found).imports) {
-                wanted.emplace_back(import, dll.found);
+                wanted.push_back({import, dll.found, context});
             }
         }
     }

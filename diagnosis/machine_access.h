@@ -13,6 +13,7 @@
 #include "windows_services.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,20 +77,22 @@ DWORD ExecuteAccess(const std::string &path);
 // manifest (resource ID 1).
 DWORD ActivationContextError(const std::string &program, const std::string &manifestFile);
 // What the loader asks of a DLL's name before it looks in any folder ("Dynamic-link library
-// search order"). The activation context made from a module's manifest, as Windows makes it for
+// search order"): the activation context made from a module's manifest, as Windows makes it for
 // the module: the program's (resource ID 1, or manifestFile beside it), or a DLL's own (resource
-// ID 2, ISOLATIONAWARE_MANIFEST_RESOURCE_ID); activated, FindActCtxSectionStringW with
+// ID 2, ISOLATIONAWARE_MANIFEST_RESOURCE_ID). MakeModuleContext makes it once, nothing for a
+// module without such a manifest or one whose context Windows cannot make (CreateActCtxW);
+// RedirectedDll then asks it for each DLL's name: activated, FindActCtxSectionStringW with
 // ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION says whether it sends the name to an assembly, and
 // QueryActCtxW (AssemblyDetailedInformationInActivationContext) where that assembly lies.
+struct ModuleContext; // each machine's own: Windows' activation context, or the simulated module
+std::shared_ptr<const ModuleContext>
+MakeModuleContext(const std::string &module, const std::string &manifestFile, bool moduleIsDll);
 struct DllRedirection {
-    DWORD contextError = 0; // CreateActCtxW's error; ERROR_RESOURCE_TYPE_NOT_FOUND and the like
-                            // for a module without such a manifest
     bool redirected = false;
     std::string manifestPath;  // the assembly's manifest, "" when Windows does not tell
     std::string directoryName; // its folder below the Windows folder's WinSxS, "" for none
 };
-DllRedirection RedirectedDll(const std::string &module, const std::string &manifestFile,
-                             bool moduleIsDll, const std::string &dll);
+DllRedirection RedirectedDll(const ModuleContext &context, const std::string &dll);
 // The file names the KnownDLLs key lists (HKLM\SYSTEM\CurrentControlSet\Control\Session
 // Manager\KnownDLLs): the loader takes these from the system folder, whatever lies elsewhere.
 std::vector<std::string> KnownDlls();

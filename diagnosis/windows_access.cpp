@@ -99,15 +99,26 @@ DWORD ActivationContextError(const std::string &program, const std::string &mani
     return error;
 }
 
-DllRedirection RedirectedDll(const std::string &module, const std::string &manifestFile,
-                             bool moduleIsDll, const std::string &dll) {
-    DllRedirection redirection;
+struct ModuleContext {
+    kit::UniqueActCtx context;
+};
+
+std::shared_ptr<const ModuleContext>
+MakeModuleContext(const std::string &module, const std::string &manifestFile, bool moduleIsDll) {
     // CREATEPROCESS_MANIFEST_RESOURCE_ID for a program, ISOLATIONAWARE_MANIFEST_RESOURCE_ID for a
     // DLL ("Using Side-by-side Assemblies as a Resource").
-    kit::UniqueActCtx context =
-        MadeContext(module, manifestFile, moduleIsDll ? 2 : 1, &redirection.contextError);
+    DWORD error = 0;
+    kit::UniqueActCtx context = MadeContext(module, manifestFile, moduleIsDll ? 2 : 1, &error);
+    if (!context) {
+        return nullptr;
+    }
+    return std::make_shared<const ModuleContext>(ModuleContext{std::move(context)});
+}
+
+DllRedirection RedirectedDll(const ModuleContext &module, const std::string &dll) {
+    DllRedirection redirection;
     ULONG_PTR cookie = 0;
-    if (!context || !ActivateActCtx(context.get(), &cookie)) {
+    if (!ActivateActCtx(module.context.get(), &cookie)) {
         return redirection;
     }
     ACTCTX_SECTION_KEYED_DATA data{};

@@ -73,12 +73,24 @@ DWORD ActivationContextError(const std::string &program, const std::string &) {
     return full && sim::Fold(*full) == sim::Fold(sim::M().windows.sideBySideFails) ? 14001 : 0;
 }
 
-DllRedirection RedirectedDll(const std::string &module, const std::string &, bool,
-                             const std::string &dll) {
-    DllRedirection redirection;
+// A module's context: the module, whose redirects the test set.
+struct ModuleContext {
+    std::string module;
+};
+
+std::shared_ptr<const ModuleContext> MakeModuleContext(const std::string &module,
+                                                       const std::string &, bool) {
     auto full = sim::Resolve(module);
+    if (!full) {
+        return nullptr;
+    }
+    return std::make_shared<const ModuleContext>(ModuleContext{*full});
+}
+
+DllRedirection RedirectedDll(const ModuleContext &context, const std::string &dll) {
+    DllRedirection redirection;
     for (const auto &redirect : sim::M().windows.redirects) {
-        if (full && sim::Fold(*full) == sim::Fold(redirect.module) &&
+        if (sim::Fold(context.module) == sim::Fold(redirect.module) &&
             sim::Fold(redirect.dll) == sim::Fold(dll)) {
             redirection.redirected = true;
             redirection.manifestPath = redirect.manifestPath;
