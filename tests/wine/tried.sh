@@ -73,13 +73,11 @@ cp "$build/dll-test/ends_at_once.exe" "$root/product/QUARLO.EXE"
 healthy "QUARLO.EXE ends at once with 0"
 tried "QUARLO.EXE ends at once with 0" 0 'Problem: none found' \
     'Note: [LC703] ' '(0x00000000)'
-# Its twin crashes at once: an NTSTATUS error, a Problem. Wine's debugger would keep it open with
-# a crash dialog, which the program's SEM_NOGPFAULTERRORBOX does not stop under Wine 8.
+# Its twin crashes at once: an NTSTATUS error, a Problem. Its own exception filter ends it with
+# the exception's code, so that no debugger keeps it running.
 cp "$build/dll-test/crashes_at_once.exe" "$root/product/QUARLO.EXE"
-quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
 tried "QUARLO.EXE crashes at once" 1 \
     'Problem: [LC702] ' '(0xC0000005), STATUS_ACCESS_VIOLATION'
-quiet wine reg delete 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /f
 
 # A program that takes Sleep through an API set and delay-loads QUARLOAUX.DLL, which is nowhere:
 # healthy (a delay-loaded DLL is loaded when first called, and the program does not call it).
