@@ -155,7 +155,8 @@ else()
         platform/simulated/diagnosis_access.cpp winsupport/bytes_shown.cpp
         winsupport/pe_header.cpp winsupport/prediction.cpp)
     # winsupport/ for its pure parts only (bytes shown as text, how UAC's settings read, the
-    # PE header, the prediction record): the rest of it is Windows code.
+    # PE header, the prediction record, the machine's facts, which the simulated machine tells):
+    # the rest of it is Windows code.
     target_include_directories(diagnosis PUBLIC diagnosis launcher platform platform/simulated
         winsupport)
     target_compile_options(diagnosis PRIVATE ${TEST_WARNINGS})

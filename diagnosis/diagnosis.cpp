@@ -216,7 +216,7 @@ void RunChecks(Diagnosis &d) {
 // views, the folder or the program), then the checks over them.
 Diagnosis Diagnose(const Request &request) {
     Diagnosis d;
-    d.machine = ReadWindowsFacts();
+    d.machine = kit::ReadMachineFacts();
     d.inputError = ReadRequest(d, request);
     if (!d.inputError.empty()) {
         return d;

@@ -28,7 +28,7 @@ void InstallerLooks(Elevation &elevation, const ProgramFile &file, const std::st
 // overrules both ("Using the RunAsInvoker Fix"). Only the file's name is taken as installer
 // detection's certain rule; a keyword in the version resource makes it a suspect (a Note).
 Elevation ElevationFor(const ProgramFile &file, const std::string &path,
-                       const WindowsFacts &machine, bool runAsInvoker) {
+                       const kit::MachineFacts &machine, bool runAsInvoker) {
     Elevation elevation;
     InstallerLooks(elevation, file, path);
     const std::string &level = file.executionLevel;

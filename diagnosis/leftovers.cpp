@@ -14,11 +14,11 @@ void OtherFindings(Diagnosis &d) {
              "Nothing, unless the product really lies there: then correct the value LAUNCH.EXE "
              "reads."});
     }
-    if (!d.machine.desktopVisible) {
+    if (!d.machine.desktop.visible) {
         d.findings.push_back(
             {"LC801", false,
-             "LAUNCHCK runs on " + d.machine.desktop + " in session " +
-                 std::to_string(d.machine.session) +
+             "LAUNCHCK runs on " + d.machine.desktop.name + " in session " +
+                 std::to_string(d.machine.desktop.session) +
                  ", a window station nobody sees (no WSF_VISIBLE): a LAUNCH.EXE started here "
                  "shows its \"Launch Error\" box to nobody, and waits until it is closed.",
              "Run LAUNCH.EXE, and LAUNCHCK, in the user's own session: not from a service, a "

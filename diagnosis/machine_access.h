@@ -10,6 +10,7 @@
 #ifndef LAUNCH_DIAGNOSIS_MACHINE_ACCESS_H
 #define LAUNCH_DIAGNOSIS_MACHINE_ACCESS_H
 
+#include "machine_facts.h"
 #include "windows_services.h"
 
 #include <cstdint>
@@ -102,28 +103,8 @@ std::optional<bool> ApiSetImplemented(const std::string &name);
 std::string SystemFolder();  // GetSystemDirectory
 std::string WindowsFolder(); // GetWindowsDirectory
 
-struct WindowsFacts {
-    std::string version; // as Windows tells it without compatibility shims; "" when unknown
-    std::string wine;    // Wine's version under Wine
-    bool windows64 = false;
-    std::uint16_t nativeMachine = 0; // IMAGE_FILE_MACHINE_* of Windows itself
-    bool process64 = false;          // this process, and so the launcher it stands for
-    UINT codePage = 0;
-    // The policy values, "(none)" when unset; kit/uac_settings.h reads them.
-    std::string enableLua, enableInstallerDetection, enableVirtualization;
-    std::string enableLinkedConnections; // 1: elevated programs see the user's mapped drives
-    bool administrator = false;          // the Administrators group is in force
-    bool elevated = false;
-    bool filteredAdministrator = false; // an administrator's filtered token (not elevated)
-    bool fullAdministrator = false;     // an administrator's elevated token under UAC
-    bool virtualized = false;           // registry virtualization is on for this process
-    // Where this process's windows are shown: its window station and desktop, whether anybody
-    // sees them (WSF_VISIBLE), and its session.
-    std::string desktop;
-    bool desktopVisible = true;
-    DWORD session = 1;
-};
-WindowsFacts ReadWindowsFacts();
+// The machine's facts, and those of this process's token, come from kit::ReadMachineFacts
+// (machine_facts.h), which the simulated machine defines for the host tests.
 
 // A start made for real (--try): what WinExec does, through CreateProcess so that Windows' own
 // error comes back, and a wait of a few seconds for the program to end.

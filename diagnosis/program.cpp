@@ -17,7 +17,7 @@ unsigned long BuildNumber(const std::string &version) {
 } // namespace
 
 // Why Windows cannot run this file as a program here, or "" when it can ("PE Format").
-std::string CannotRun(const ProgramFile &file, const WindowsFacts &machine) {
+std::string CannotRun(const ProgramFile &file, const kit::MachineFacts &machine) {
     switch (file.kind) {
     case ProgramFile::Unreadable:
         return file.folder  ? "it is a folder, not a file"

@@ -132,7 +132,7 @@ std::string ValueLines(const std::string &label, const ValuePlace &place) {
            " bytes: " + Printable(read.bytes, 600) + "\n    hex: " + Hex(read.bytes, 600) + "\n";
 }
 
-std::string ElevationText(const WindowsFacts &m) {
+std::string ElevationText(const kit::MachineFacts &m) {
     if (!m.wine.empty()) {
         return m.elevated ? "yes (Wine runs every program as an administrator)" : "no";
     }
@@ -152,7 +152,7 @@ std::string ElevationText(const WindowsFacts &m) {
 }
 
 std::string MachineLines(const Diagnosis &d) {
-    const WindowsFacts &m = d.machine;
+    const kit::MachineFacts &m = d.machine;
     std::string lines = "This machine and this run\n";
     lines += "  Windows:           " + (m.version.empty() ? "(unknown)" : m.version) + "; " +
              (m.windows64 ? "64-bit" : "32-bit") + ", " + MachineName(m.nativeMachine) + "\n";

@@ -3,7 +3,6 @@
 #include "machine_access.h"
 
 #include "files.h"
-#include "machine_facts.h"
 #include "process.h"
 #include "registry_key.h"
 #include "owners.h"
@@ -310,73 +309,6 @@ std::string SystemFolder() {
 
 std::string WindowsFolder() {
     return Filled([](wchar_t *buffer, DWORD size) { return GetWindowsDirectoryW(buffer, size); });
-}
-
-// Windows' own machine, as an image's machine field names it.
-static USHORT NativeMachine() {
-    // IsWow64Process2 (Windows 10 1511 and later) tells it also for an x86 process on ARM64,
-    // where GetNativeSystemInfo does not.
-    using IsWow64Process2Call = BOOL(WINAPI *)(HANDLE, USHORT *, USHORT *);
-    auto isWow64Process2 = reinterpret_cast<IsWow64Process2Call>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process2")));
-    USHORT process = 0, native = 0;
-    if (isWow64Process2 && isWow64Process2(GetCurrentProcess(), &process, &native)) {
-        return native;
-    }
-    SYSTEM_INFO system;
-    GetNativeSystemInfo(&system);
-    switch (system.wProcessorArchitecture) {
-    case PROCESSOR_ARCHITECTURE_AMD64:
-        return 0x8664;
-    case 12: // PROCESSOR_ARCHITECTURE_ARM64
-        return 0xAA64;
-    case PROCESSOR_ARCHITECTURE_ARM:
-        return 0x01C4;
-    default:
-        return 0x014C;
-    }
-}
-
-// What this process's token says: how it holds administrator rights, and whether it is
-// virtualized.
-static void ReadTokenFacts(WindowsFacts *facts) {
-    HANDLE token;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        kit::UniqueHandle owned(token);
-        TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
-        DWORD size = 0;
-        if (GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size)) {
-            facts->fullAdministrator = type == TokenElevationTypeFull;
-            facts->filteredAdministrator = type == TokenElevationTypeLimited;
-        }
-        DWORD virtualized = 0;
-        if (GetTokenInformation(token, TokenVirtualizationEnabled, &virtualized, sizeof virtualized,
-                                &size)) {
-            facts->virtualized = virtualized != 0;
-        }
-    }
-}
-
-WindowsFacts ReadWindowsFacts() {
-    kit::MachineFacts machine = kit::ReadMachineFacts();
-    WindowsFacts facts;
-    facts.version = machine.version;
-    facts.wine = machine.wine;
-    facts.windows64 = machine.windows64;
-    facts.process64 = sizeof(void *) == 8;
-    facts.codePage = machine.codePage;
-    facts.enableLua = machine.enableLua;
-    facts.enableInstallerDetection = machine.enableInstallerDetection;
-    facts.enableVirtualization = machine.enableVirtualization;
-    facts.enableLinkedConnections = machine.enableLinkedConnections;
-    facts.administrator = machine.administrator;
-    facts.elevated = machine.elevated;
-    facts.desktop = machine.desktop.name;
-    facts.desktopVisible = machine.desktop.visible;
-    facts.session = machine.desktop.session;
-    facts.nativeMachine = NativeMachine();
-    ReadTokenFacts(&facts);
-    return facts;
 }
 
 // What WinExec does (see docs/support.md, "What --try does"): CreateProcessA with no

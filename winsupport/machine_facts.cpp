@@ -5,6 +5,8 @@
 #include "registry_key.h"
 #include "text.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -105,11 +107,61 @@ Desktop ReadDesktop() {
     desktop.visible =
         station && GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed) &&
         (flags.dwFlags & WSF_VISIBLE);
-    if (!ProcessIdToSessionId(GetCurrentProcessId(), &desktop.session)) {
-        desktop.session = 0;
+    DWORD session = 0;
+    if (ProcessIdToSessionId(GetCurrentProcessId(), &session)) {
+        desktop.session = session;
     }
     return desktop;
 }
+
+namespace {
+
+// Windows' own machine, as an image's machine field names it.
+USHORT NativeMachine() {
+    // IsWow64Process2 (Windows 10 1511 and later) tells it also for an x86 process on ARM64,
+    // where GetNativeSystemInfo does not.
+    using IsWow64Process2Call = BOOL(WINAPI *)(HANDLE, USHORT *, USHORT *);
+    auto isWow64Process2 = reinterpret_cast<IsWow64Process2Call>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process2")));
+    USHORT process = 0, native = 0;
+    if (isWow64Process2 && isWow64Process2(GetCurrentProcess(), &process, &native)) {
+        return native;
+    }
+    SYSTEM_INFO system;
+    GetNativeSystemInfo(&system);
+    switch (system.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64:
+        return 0x8664;
+    case 12: // PROCESSOR_ARCHITECTURE_ARM64
+        return 0xAA64;
+    case PROCESSOR_ARCHITECTURE_ARM:
+        return 0x01C4;
+    default:
+        return 0x014C;
+    }
+}
+
+// What this process's token says: how it holds administrator rights, and whether it is
+// virtualized.
+void ReadTokenFacts(MachineFacts *facts) {
+    HANDLE token;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        UniqueHandle owned(token);
+        TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+        DWORD size = 0;
+        if (GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size)) {
+            facts->fullAdministrator = type == TokenElevationTypeFull;
+            facts->filteredAdministrator = type == TokenElevationTypeLimited;
+        }
+        DWORD virtualized = 0;
+        if (GetTokenInformation(token, TokenVirtualizationEnabled, &virtualized, sizeof virtualized,
+                                &size)) {
+            facts->virtualized = virtualized != 0;
+        }
+    }
+}
+
+} // namespace
 
 MachineFacts ReadMachineFacts() {
     using RtlGetVersionCall = LONG(WINAPI *)(OSVERSIONINFOEXW *);
@@ -143,6 +195,8 @@ MachineFacts ReadMachineFacts() {
     BOOL wow64 = FALSE; // a 32-bit process on 64-bit Windows
     facts.windows64 = IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 #endif
+    facts.nativeMachine = NativeMachine();
+    facts.process64 = sizeof(void *) == 8;
     facts.codePage = GetACP();
     facts.oemCodePage = GetOEMCP();
     facts.leadByte81 = IsDBCSLeadByte(0x81) != 0;
@@ -159,6 +213,7 @@ MachineFacts ReadMachineFacts() {
     facts.enableVirtualization = MachineValue(policies, L"EnableVirtualization");
     facts.administrator = RunsAsAdministrator();
     facts.elevated = RunsElevated();
+    ReadTokenFacts(&facts);
     return facts;
 }
 

@@ -1,4 +1,5 @@
-// What the diagnosis reads of the machine (diagnosis/machine_access.h), on the simulated machine:
+// What the diagnosis reads of the machine (diagnosis/machine_access.h, and the machine's facts of
+// winsupport/machine_facts.h), on the simulated machine:
 // the same analysis that LAUNCHCK.EXE makes on Windows, in the host tests. The launcher's own
 // reads go through the simulated operations; the rest reads the model directly.
 #include "machine.h"
@@ -193,33 +194,6 @@ std::string WindowsFolder() {
     return "C:\\WINDOWS";
 }
 
-WindowsFacts ReadWindowsFacts() {
-    const sim::WindowsState &state = sim::M().windows;
-    auto policy = [](const std::optional<DWORD> &value) {
-        return value ? std::to_string(*value) : std::string("(none)");
-    };
-    WindowsFacts facts;
-    facts.windows64 = state.windows64;
-    facts.nativeMachine = state.nativeMachine;
-    facts.version = state.version;
-    facts.process64 = false; // the model is of the 32-bit launcher
-    facts.codePage = sim::M().codePage;
-    facts.enableLua = policy(state.enableLua);
-    facts.enableInstallerDetection = policy(state.enableInstallerDetection);
-    facts.enableVirtualization = policy(state.enableVirtualization);
-    facts.enableLinkedConnections = policy(state.enableLinkedConnections);
-    facts.desktop = state.desktopVisible ? "WinSta0\\Default" : "Service-0x0-3e7$\\Default";
-    facts.desktopVisible = state.desktopVisible;
-    facts.session = state.desktopVisible ? 1 : 0;
-    bool uac = state.enableLua.value_or(1) != 0;
-    facts.elevated = state.elevated || (state.administrator && !uac);
-    facts.administrator = state.administrator && facts.elevated;
-    facts.filteredAdministrator = uac && state.administrator && !state.elevated;
-    facts.fullAdministrator = uac && state.administrator && state.elevated;
-    facts.virtualized = sim::Virtualized();
-    return facts;
-}
-
 // The start is journalled as the launcher's WinExec would be; the program's outcome is the one
 // the test set for it.
 TriedStart StartForReal(const char *commandLine, UINT show) {
@@ -295,3 +269,35 @@ std::string ErrorText(DWORD error) {
 }
 
 } // namespace diag
+
+// The machine's facts (machine_facts.h) as LAUNCHCK would read them on the simulated machine.
+namespace kit {
+
+MachineFacts ReadMachineFacts() {
+    const sim::WindowsState &state = sim::M().windows;
+    auto policy = [](const std::optional<DWORD> &value) {
+        return value ? std::to_string(*value) : std::string("(none)");
+    };
+    MachineFacts facts;
+    facts.windows64 = state.windows64;
+    facts.nativeMachine = state.nativeMachine;
+    facts.version = state.version;
+    facts.process64 = false; // the model is of the 32-bit launcher
+    facts.codePage = sim::M().codePage;
+    facts.enableLua = policy(state.enableLua);
+    facts.enableInstallerDetection = policy(state.enableInstallerDetection);
+    facts.enableVirtualization = policy(state.enableVirtualization);
+    facts.enableLinkedConnections = policy(state.enableLinkedConnections);
+    facts.desktop.name = state.desktopVisible ? "WinSta0\\Default" : "Service-0x0-3e7$\\Default";
+    facts.desktop.visible = state.desktopVisible;
+    facts.desktop.session = state.desktopVisible ? 1 : 0;
+    bool uac = state.enableLua.value_or(1) != 0;
+    facts.elevated = state.elevated || (state.administrator && !uac);
+    facts.administrator = state.administrator && facts.elevated;
+    facts.filteredAdministrator = uac && state.administrator && !state.elevated;
+    facts.fullAdministrator = uac && state.administrator && state.elevated;
+    facts.virtualized = sim::Virtualized();
+    return facts;
+}
+
+} // namespace kit
