@@ -55,7 +55,7 @@ std::string ReadRequest(Diagnosis &d, const Request &request) {
         return "no launcher: " + Shown(request.launcher) + " does not exist";
     }
     ProgramFile image = ReadProgramFile(d.launcher);
-    if (launcher.folder || image.kind != ProgramFile::Pe) {
+    if (launcher.folder || image.header.kind != kit::PeHeader::Pe) {
         return "not a launcher: " + Shown(d.launcher) + " is not a Windows program (no PE image)";
     }
     d.launcherFolder = FolderOf(d.launcher);

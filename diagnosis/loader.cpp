@@ -144,8 +144,8 @@ bool ProductsOwn(const DllLookup &dll) {
 void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &program,
                  const std::string &current) {
     // A program of the other width sees other system folders (file system redirection).
-    if (file.magic != (d.machine.process64 ? 0x20B : 0x10B)) {
-        d.dllsUnchecked = "it is a " + std::string(file.magic == 0x20B ? "64" : "32") +
+    if (file.header.magic != (d.machine.process64 ? 0x20B : 0x10B)) {
+        d.dllsUnchecked = "it is a " + std::string(file.header.magic == 0x20B ? "64" : "32") +
                           "-bit program, whose system folders LAUNCHCK, a " +
                           (d.machine.process64 ? "64" : "32") + "-bit program, does not see";
         return;

@@ -18,45 +18,47 @@ unsigned long BuildNumber(const std::string &version) {
 
 // Why Windows cannot run this file as a program here, or "" when it can ("PE Format").
 std::string CannotRun(const ProgramFile &file, const kit::MachineFacts &machine) {
-    switch (file.kind) {
-    case ProgramFile::Unreadable:
+    if (!file.readable) {
         return file.folder  ? "it is a folder, not a file"
                : file.error ? "it cannot be read: " + ErrorText(file.error)
                             : "it cannot be read";
-    case ProgramFile::NoProgram:
+    }
+    const kit::PeHeader &header = file.header;
+    switch (header.kind) {
+    case kit::PeHeader::NoProgram:
         return "it is not a program: its first bytes are not the \"MZ\" of a Windows program";
-    case ProgramFile::DosProgram:
+    case kit::PeHeader::DosProgram:
         return machine.windows64 ? "it is an MS-DOS or 16-bit Windows program (no PE image), "
                                    "which 64-bit Windows does not run"
                                  : "";
-    case ProgramFile::Pe:
+    case kit::PeHeader::Pe:
         break;
     }
-    if (file.characteristics & 0x2000) {
+    if (header.characteristics & 0x2000) {
         return "it is a DLL, not a program";
     }
-    if (!(file.characteristics & 0x0002)) {
+    if (!(header.characteristics & 0x0002)) {
         return "its header does not mark it executable";
     }
-    bool runs = file.machine == machine.nativeMachine;
+    bool runs = header.machine == machine.nativeMachine;
     if (machine.nativeMachine == MachineAmd64) {
-        runs = runs || file.machine == MachineI386;
+        runs = runs || header.machine == MachineI386;
     } else if (machine.nativeMachine == MachineArm64) {
         // x86 programs run emulated; x64 programs from Windows 11 (build 22000) on; 32-bit Arm
         // programs until Windows 11 24H2 (build 26100), which dropped them (Microsoft's Windows
         // on Arm documentation; the build is inferred from the version's release).
         unsigned long build = BuildNumber(machine.version);
-        runs = runs || file.machine == MachineI386 ||
-               (file.machine == MachineAmd64 && build >= 22000) ||
-               (file.machine == MachineArmNt && build < 26100);
+        runs = runs || header.machine == MachineI386 ||
+               (header.machine == MachineAmd64 && build >= 22000) ||
+               (header.machine == MachineArmNt && build < 26100);
     }
     if (!runs) {
-        return "it is a program for " + MachineName(file.machine) + ", which this " +
+        return "it is a program for " + MachineName(header.machine) + ", which this " +
                (machine.windows64 ? "64-bit" : "32-bit") + " Windows (" +
                MachineName(machine.nativeMachine) + ") does not run";
     }
-    if (file.subsystem != 2 && file.subsystem != 3) {
-        return "its subsystem is " + std::to_string(file.subsystem) +
+    if (header.subsystem != 2 && header.subsystem != 3) {
+        return "its subsystem is " + std::to_string(header.subsystem) +
                ", neither a Windows GUI (2) nor a console (3) program";
     }
     return "";

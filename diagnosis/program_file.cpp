@@ -295,20 +295,21 @@ std::string ExecutionLevel(const std::vector<std::uint8_t> &manifest) {
 }
 
 std::uint16_t ProcessMachine(const ProgramFile &file, std::uint16_t native) {
-    bool anyCpu = file.managed && file.magic == 0x10B && (file.clrFlags & ClrIlOnly) &&
+    bool anyCpu = file.managed && file.header.magic == 0x10B && (file.clrFlags & ClrIlOnly) &&
                   !(file.clrFlags & (Clr32BitRequired | Clr32BitPreferred));
     if (anyCpu && (native == MachineAmd64 || native == MachineArm64)) {
         return native;
     }
-    return file.machine;
+    return file.header.machine;
 }
 
 std::string ProgramMachineName(const ProgramFile &file) {
-    std::string name = MachineName(file.machine);
+    std::string name = MachineName(file.header.machine);
     if (!file.managed) {
         return name;
     }
-    if (file.magic == 0x10B && (file.clrFlags & ClrIlOnly) && !(file.clrFlags & Clr32BitRequired)) {
+    if (file.header.magic == 0x10B && (file.clrFlags & ClrIlOnly) &&
+        !(file.clrFlags & Clr32BitRequired)) {
         return name + (file.clrFlags & Clr32BitPreferred
                            ? ", a .NET program for any CPU that prefers 32 bits: a 32-bit process"
                            : ", a .NET program for any CPU: a 64-bit process on 64-bit Windows");
@@ -384,16 +385,11 @@ ProgramFile ReadProgramFile(const std::string &path) {
     if (!header) {
         return file; // unreadable; ReadFileBytes does not say why, so no error is named
     }
-    file.kind = header->kind == kit::PeHeader::Pe           ? ProgramFile::Pe
-                : header->kind == kit::PeHeader::DosProgram ? ProgramFile::DosProgram
-                                                            : ProgramFile::NoProgram;
-    if (file.kind != ProgramFile::Pe) {
+    file.readable = true;
+    file.header = *header;
+    if (header->kind != kit::PeHeader::Pe) {
         return file;
     }
-    file.machine = header->machine;
-    file.characteristics = header->characteristics;
-    file.magic = header->magic;
-    file.subsystem = header->subsystem;
     if (header->resources == 0 && header->clrHeader == 0 && header->imports == 0) {
         ReadExternalManifest(path, &file);
     } else {

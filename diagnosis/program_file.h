@@ -5,6 +5,8 @@
 #ifndef LAUNCH_DIAGNOSIS_PROGRAM_FILE_H
 #define LAUNCH_DIAGNOSIS_PROGRAM_FILE_H
 
+#include "pe_header.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -19,18 +21,12 @@ constexpr std::uint16_t MachineArm64 = 0xAA64;
 constexpr std::uint16_t MachineArmNt = 0x01C4;
 
 struct ProgramFile {
-    enum Kind {
-        Unreadable, // the file cannot be read: error
-        NoProgram,  // no MZ header: not a program at all
-        DosProgram, // an MZ header without a PE image behind it: MS-DOS or 16-bit Windows
-        Pe,         // a PE image
-    } kind = Unreadable;
+    bool readable = false;   // its headers could be read; when not, error and folder say why
     unsigned long error = 0; // Windows' error when it named one, 0 when it did not
     bool folder = false;     // unreadable because the path names a folder
-    std::uint16_t machine = 0;
-    std::uint16_t characteristics = 0;
-    std::uint16_t magic = 0; // 0x10B PE32, 0x20B PE32+
-    std::uint16_t subsystem = 0;
+    // Its headers: what kind of file it is, and for a PE image its machine, characteristics,
+    // magic and subsystem. An unreadable file's are the defaults: no program, all 0.
+    kit::PeHeader header;
     // The manifest Windows uses for the process: the RT_MANIFEST resource with ID 1, or where
     // the image embeds none, the file NAME.EXE.manifest beside it ("Using Side-by-side
     // Assemblies as a Resource").

@@ -212,14 +212,15 @@ std::string SearchLines(const Diagnosis &d) {
 std::string FileLines(const Diagnosis &d) {
     const ProgramFile &file = *d.file;
     std::string lines = "The program file " + Shown(d.search.found) + "\n";
-    if (file.kind != ProgramFile::Pe) {
+    const kit::PeHeader &header = file.header;
+    if (header.kind != kit::PeHeader::Pe) {
         return lines + "  " + (d.cannotRun.empty() ? "an MS-DOS program" : d.cannotRun) + "\n";
     }
-    lines += "  " + std::string(file.magic == 0x20B ? "PE32+" : "PE32") + " image for " +
-             ProgramMachineName(file) + ", subsystem " + std::to_string(file.subsystem) +
-             (file.subsystem == 2   ? " (Windows GUI)"
-              : file.subsystem == 3 ? " (console)"
-                                    : "") +
+    lines += "  " + std::string(header.magic == 0x20B ? "PE32+" : "PE32") + " image for " +
+             ProgramMachineName(file) + ", subsystem " + std::to_string(header.subsystem) +
+             (header.subsystem == 2   ? " (Windows GUI)"
+              : header.subsystem == 3 ? " (console)"
+                                      : "") +
              ": " + (d.cannotRun.empty() ? "this Windows runs it" : d.cannotRun) +
              " (\"PE Format\")\n";
     lines += "  Manifest:          " +
