@@ -2,7 +2,8 @@
 # LAUNCHCK.EXE and LAUNCH.EXE in a folder whose name the ANSI code page cannot hold, C:\Ωμέγα
 # under code page 1252: LAUNCHCK finds the LAUNCH.EXE beside it, starts in its own folder, writes
 # its report there, and says what LAUNCH.EXE then does: start the registered product, and, when
-# the product is not registered, the setup beside it; and that it offers no reg add for a folder
+# the product is not registered, the setup beside it; that a product in a folder of such a name,
+# registered by its short name, is healthy; and that it offers no reg add for a folder
 # whose name LAUNCH.EXE cannot read back from AppPath; and that it finds a compatibility layer
 # kept for LAUNCH.EXE by its path in Unicode.
 #   foreign_folder.sh WORK BUILD_DIR     (run with LANG=C.UTF-8: code page 1252)
@@ -58,6 +59,36 @@ launch "the product registered" 'C:\launchck-foreign\QUARLO.EXE'
 check "LAUNCHCK finds nothing in the way (exit code 0)" test "$(cat "$foreign/exit-code")" == 0
 check "the stand-in started is the product's" \
     grep -qixF 'program=C:\launchck-foreign\QUARLO.EXE' "$foreign/record.txt"
+# The product in a folder whose long name the ANSI code page cannot hold, C:\Ωμέγα\Quarlo,
+# registered by its short (8.3) name, which LAUNCH.EXE, an ANSI program, reads back unchanged:
+# healthy, with and without --try (the stand-in ends at once with its own code, a Note).
+mkdir -p "$foreign/Quarlo"
+cp "$build/standin.exe" "$foreign/Quarlo/QUARLO.EXE"
+short=$(wine "$build/world_tool.exe" short-path 'C:\Ωμέγα\Quarlo' </dev/null | tr -d '\r')
+echo "C:\Ωμέγα\Quarlo's short name: $short"
+quiet wine reg add "$key" /v AppPath /d "$short" /f $view
+launch "the product in C:\Ωμέγα\Quarlo, registered by its short name" "$short\QUARLO.EXE"
+check "LAUNCHCK finds nothing in the way (exit code 0)" test "$(cat "$foreign/exit-code")" == 0
+check "LAUNCH.EXE entered the short name" grep -qixF "directory=$short" "$foreign/record.txt"
+rm -f "$foreign/launchck-report.txt"
+code=0
+(cd "$foreign" && wine 'C:\Ωμέγα\LAUNCHCK.EXE' --try) </dev/null >"$foreign/console.txt" 2>&1 || code=$?
+check "LAUNCHCK --try finds nothing in the way either (exit code $code)" test "$code" == 0
+check "its report says so" grep -qF 'Problem: none found' "$foreign/launchck-report.txt"
+check "and it started the product's program" \
+    grep -qF 'started C:\Ωμέγα\Quarlo\QUARLO.EXE' "$foreign/launchck-report.txt"
+# Its twin: registered by the long name, which LAUNCH.EXE reads through the ANSI code page as
+# C:\Oµ??a\Quarlo, a name Windows refuses, and shows its box.
+quiet wine reg add "$key" /v AppPath /d 'C:\Ωμέγα\Quarlo' /f $view
+rm -f "$foreign/launchck-report.txt"
+code=0
+(cd "$foreign" && wine 'C:\Ωμέγα\LAUNCHCK.EXE') </dev/null >"$foreign/console.txt" 2>&1 || code=$?
+echo "--- the product in C:\Ωμέγα\Quarlo, registered by its long name"
+sed -n '1,/^$/p' "$foreign/launchck-report.txt" | sed 's/^/    /'
+check "LAUNCHCK finds a Problem (exit code $code)" test "$code" == 1
+check "Windows does not enter the folder LAUNCH.EXE reads" \
+    grep -qF 'Problem: [LC205] Windows does not enter the registered folder C:\Oµ??a\Quarlo' "$foreign/launchck-report.txt"
+rm -rf "$foreign/Quarlo"
 quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
 launch "the product not registered: setup beside LAUNCH.EXE" 'C:\Ωμέγα\SETUP1\SETUP.EXE'
 check "the stand-in started is setup" env LC_ALL=C grep -qiE '^program=.*\\SETUP1\\SETUP\.EXE' "$foreign/record.txt"

@@ -18,6 +18,9 @@
 //       once that returns, the process is ended outright
 //   world_tool.exe dacl PATH
 //       prints the owner and DACL of a file or folder as SDDL, as GetNamedSecurityInfoW reads them
+//   world_tool.exe short-path PATH
+//       prints the short (8.3) form of an existing path, as GetShortPathNameW makes it: the name
+//       an ANSI program can be given for a folder whose long name the ANSI code page cannot hold
 //   world_tool.exe --launcher ...
 //       put in the kit's folder as LAUNCHCK.EXE, which the kit starts with --launcher first:
 //       writes what it got from the kit to the file that the variable WORLD_TOOL_INHERITED
@@ -180,6 +183,17 @@ int Dacl(const wchar_t *path) {
     return 0;
 }
 
+int ShortPath(const wchar_t *path) {
+    wchar_t shortPath[MAX_PATH];
+    DWORD length = GetShortPathNameW(path, shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        std::printf("world_tool: no short path (error %lu)\n", GetLastError());
+        return 1;
+    }
+    std::printf("%ls\n", shortPath);
+    return 0;
+}
+
 int Inherited() {
     wchar_t out[MAX_PATH];
     DWORD length = GetEnvironmentVariableW(L"WORLD_TOOL_INHERITED", out, MAX_PATH);
@@ -260,10 +274,13 @@ int main() {
     if (arguments && count == 3 && std::wstring(arguments[1]) == L"dacl") {
         return Dacl(arguments[2]);
     }
+    if (arguments && count == 3 && std::wstring(arguments[1]) == L"short-path") {
+        return ShortPath(arguments[2]);
+    }
     if (arguments && count >= 2 && std::wstring(arguments[1]) == L"--launcher") {
         return Inherited();
     }
     std::printf("usage: world_tool.exe as-cmd|hidden-desktop PROGRAM [ARGUMENTS...] | hold FILE "
-                "RELEASE | end-session CLASS | dacl PATH\n");
+                "RELEASE | end-session CLASS | dacl PATH | short-path PATH\n");
     return 2;
 }
