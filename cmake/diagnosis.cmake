@@ -102,9 +102,11 @@ if(WIN32)
     add_executable(ends_at_once WIN32 tests/wine/at_once.cpp)
     add_executable(crashes_at_once WIN32 tests/wine/at_once.cpp)
     target_compile_definitions(crashes_at_once PRIVATE CRASH)
-    # A program that takes Sleep through an API set and delay-loads a DLL that is not there. The
-    # import libraries are made with dlltool: Sleep from api-ms-win-core-synch-l1-1-0.dll, and a
-    # delay-load library for QUARLOAUX.DLL.
+    # A program that takes Sleep through an API set and delay-loads a DLL that is not there, and
+    # its broken twins: one that calls that DLL, one that imports an API set no Windows has. The
+    # import libraries are made with dlltool: Sleep from api-ms-win-core-synch-l1-1-0.dll, a
+    # delay-load library for QUARLOAUX.DLL, and QuarloAbsentAnswer from
+    # api-ms-win-quarlo-absent-l1-1-0.dll.
     set(import_dir ${CMAKE_BINARY_DIR}/dll-test-imports)
     if(MINGW_ARCH STREQUAL "i686")
         set(sleep_export "Sleep@4")
@@ -114,19 +116,36 @@ if(WIN32)
     file(WRITE ${import_dir}/apiset.def
         "LIBRARY \"api-ms-win-core-synch-l1-1-0.dll\"\nEXPORTS\n${sleep_export}\n")
     file(WRITE ${import_dir}/quarloaux.def "LIBRARY \"QUARLOAUX.DLL\"\nEXPORTS\nQuarloAuxAnswer\n")
-    add_custom_command(OUTPUT ${import_dir}/libapiset.a ${import_dir}/libquarloaux_delay.a
+    file(WRITE ${import_dir}/absent.def
+        "LIBRARY \"api-ms-win-quarlo-absent-l1-1-0.dll\"\nEXPORTS\nQuarloAbsentAnswer\n")
+    add_custom_command(
+        OUTPUT ${import_dir}/libapiset.a ${import_dir}/libquarloaux_delay.a
+               ${import_dir}/libabsent.a
         COMMAND ${MINGW_ARCH}-w64-mingw32-dlltool -k -d ${import_dir}/apiset.def
                 -l ${import_dir}/libapiset.a
         COMMAND ${MINGW_ARCH}-w64-mingw32-dlltool -d ${import_dir}/quarloaux.def
                 -y ${import_dir}/libquarloaux_delay.a
-        DEPENDS ${import_dir}/apiset.def ${import_dir}/quarloaux.def VERBATIM)
+        COMMAND ${MINGW_ARCH}-w64-mingw32-dlltool -d ${import_dir}/absent.def
+                -l ${import_dir}/libabsent.a
+        DEPENDS ${import_dir}/apiset.def ${import_dir}/quarloaux.def ${import_dir}/absent.def
+        VERBATIM)
     add_custom_target(healthy_import_libraries
-        DEPENDS ${import_dir}/libapiset.a ${import_dir}/libquarloaux_delay.a)
+        DEPENDS ${import_dir}/libapiset.a ${import_dir}/libquarloaux_delay.a
+                ${import_dir}/libabsent.a)
     add_executable(healthy_imports WIN32 tests/wine/healthy_imports.cpp)
-    add_dependencies(healthy_imports healthy_import_libraries)
-    target_link_libraries(healthy_imports PRIVATE ${import_dir}/libapiset.a
-        ${import_dir}/libquarloaux_delay.a delayimp)
-    foreach(tool quarlo_core needs_core quarlo_mid needs_mid ends_at_once crashes_at_once healthy_imports)
+    add_executable(calls_absent_delay WIN32 tests/wine/healthy_imports.cpp)
+    target_compile_definitions(calls_absent_delay PRIVATE CALLS_AUX)
+    foreach(tool healthy_imports calls_absent_delay)
+        add_dependencies(${tool} healthy_import_libraries)
+        target_link_libraries(${tool} PRIVATE ${import_dir}/libapiset.a
+            ${import_dir}/libquarloaux_delay.a delayimp)
+    endforeach()
+    add_executable(absent_api_set WIN32 tests/wine/needs_core.cpp)
+    add_dependencies(absent_api_set healthy_import_libraries)
+    target_compile_definitions(absent_api_set PRIVATE ANSWER=QuarloAbsentAnswer)
+    target_link_libraries(absent_api_set PRIVATE ${import_dir}/libabsent.a)
+    foreach(tool quarlo_core needs_core quarlo_mid needs_mid ends_at_once crashes_at_once
+            healthy_imports calls_absent_delay absent_api_set)
         set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dll-test)
         target_compile_options(${tool} PRIVATE ${TEST_WARNINGS})
         target_link_options(${tool} PRIVATE -static -s)

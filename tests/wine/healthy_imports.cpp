@@ -3,12 +3,26 @@
 // QUARLOAUX.DLL loaded only when first called (a delay-loaded DLL), which it calls only when the
 // DLL is there. Without it, it stays 8 s, longer than LAUNCHCK's wait, and ends. GNU ld writes
 // the delay-load descriptors but leaves the Delay Import directory entry empty; the helper in
-// libdelayimp needs no more. A test tool, never shipped.
+// libdelayimp needs no more. Its broken twin, built with CALLS_AUX, calls QUARLOAUX.DLL whether
+// it is there or not: where it is not, the call fails at once with an exception (the helper
+// raises 0xC06D007E, "Error handling and notification", as mingw-w64's does for x86_64 under Wine;
+// for i686 under Wine it jumps to address 0 instead), and the program's own top-level exception
+// filter ends it with the exception's code. A test tool, never shipped.
 #include <windows.h>
 
 extern "C" __declspec(dllimport) int QuarloAuxAnswer();
 
+#ifdef CALLS_AUX
+static LONG WINAPI EndHere(EXCEPTION_POINTERS *) {
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+#endif
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+#ifdef CALLS_AUX
+    SetUnhandledExceptionFilter(EndHere);
+    return QuarloAuxAnswer() == 42 ? 0 : 1;
+#endif
     if (GetFileAttributesW(L"QUARLOAUX.DLL") != INVALID_FILE_ATTRIBUTES) {
         return QuarloAuxAnswer() == 42 ? 0 : 1;
     }

@@ -3,8 +3,10 @@
 # WinExec makes it), on healthy products and their broken twins. Healthy: a program that keeps
 # running, one that ends at once with 0 (it hands off), one whose DLL lies beside it, on PATH or
 # in a private assembly its manifest names, one whose DLL finds its own DLL through the DLL's own
-# manifest: exit code 0, no Problem. Broken: no valid program (refused with Windows' error), a
-# crash at once, a DLL that is nowhere or missing from its assembly: a Problem, exit code 1.
+# manifest, an API set, an absent delay-loaded DLL: exit code 0, no Problem. Broken: no valid
+# program (refused with Windows' error), a crash at once, a DLL that is nowhere or missing from its
+# assembly, an API set that is not there, a call of the absent delay-loaded DLL: a Problem, exit
+# code 1.
 #   tried.sh WORK BUILD_DIR
 set -euo pipefail
 work=$(realpath -m "$1") build=$(realpath "$2")
@@ -87,6 +89,18 @@ healthy "QUARLO.EXE takes an API set and delay-loads a DLL that is not there"
 tried "QUARLO.EXE takes an API set and delay-loads a DLL that is not there" 0 'Problem: none found' \
     'DLL api-ms-win-core-synch-l1-1-0.dll (for C:\launchck-tried\product\QUARLO.EXE): an API set, resolved by the loader; implemented here (IsApiSetImplemented)'
 quiet wine taskkill /f /im QUARLO.EXE
+# Its twins. One calls the delay-loaded DLL that is not there and so ends at once with an
+# exception's code: only --try sees it, as a delay-loaded DLL is looked for only when it is
+# called. One imports an API set that no Windows implements: a Problem, and the loader does not
+# start it.
+cp "$build/dll-test/calls_absent_delay.exe" "$root/product/QUARLO.EXE"
+tried "QUARLO.EXE calls the delay-loaded DLL that is not there" 1 'Problem: [LC702] ' \
+    'ended within 3 s with exit code ' '(0xC'
+cp "$build/dll-test/absent_api_set.exe" "$root/product/QUARLO.EXE"
+options= tried "QUARLO.EXE imports an API set this Windows does not implement" 1 \
+    'Problem: [LC404] C:\launchck-tried\product\QUARLO.EXE needs the API set api-ms-win-quarlo-absent-l1-1-0.dll'
+tried "QUARLO.EXE imports an API set this Windows does not implement" 1 'Problem: [LC404] ' \
+    'Problem: [LC702] ' '(0xC0000135), STATUS_DLL_NOT_FOUND'
 
 # A program that imports QUARLOCORE.DLL: healthy with the DLL beside it, on PATH, or in a private
 # assembly its manifest names; broken without it, and with the assembly's DLL removed.
