@@ -118,7 +118,6 @@ mv "$root/product/QUARLOCORE.DLL" "$root/lib/"
 WINEPATH='C:\launchck-tried\lib' healthy "QUARLO.EXE with the DLL on PATH"
 # A private assembly ("Private Assemblies"): the program's manifest names it, and a folder of its
 # name beside the program holds its manifest and the DLL.
-assembly=$root/product/Talvox.QuarloCore
 # The assembly is built for the stand-ins' machine: x86 beside the product, amd64 beside its twin.
 architecture=$([[ $own == /reg:32 ]] && echo x86 || echo amd64)
 identity() { echo "<assemblyIdentity type=\"win32\" name=\"$1\" version=\"1.0.0.0\" processorArchitecture=\"$architecture\"/>"; }
@@ -141,33 +140,31 @@ core_assembly() {
 </assembly>
 EOF
 }
+# through_assembly NAME NEEDER: with QUARLOCORE.DLL in the assembly, the product is healthy and
+# the DLL NEEDER imports is found through the assembly; then the assembly without its DLL: LC403
+# for NEEDER, and with --try, Windows' 0xC0000135.
+through_assembly() {
+    local name=$1 needer='C:\launchck-tried\product\'$2
+    core_assembly "$root/product"
+    healthy "$name"
+    tried "$name" 0 'Problem: none found' \
+        "DLL QUARLOCORE.DLL (for $needer): C:\launchck-tried\product\Talvox.QuarloCore\QUARLOCORE.DLL (through the side-by-side assembly"
+    quiet wine taskkill /f /im QUARLO.EXE
+    rm "$root/product/Talvox.QuarloCore/QUARLOCORE.DLL"
+    local twin="Problem: [LC403] $needer needs QUARLOCORE.DLL"
+    options= tried "$name, the assembly without its DLL" 1 "$twin"
+    tried "$name, the assembly without its DLL" 1 "$twin" 'Problem: [LC702] ' \
+        '(0xC0000135), STATUS_DLL_NOT_FOUND'
+}
 rm "$root/lib/QUARLOCORE.DLL"
-core_assembly "$root/product"
-healthy "QUARLO.EXE with the DLL in a private assembly"
-tried "QUARLO.EXE with the DLL in a private assembly" 0 'Problem: none found' \
-    'C:\launchck-tried\product\Talvox.QuarloCore\QUARLOCORE.DLL (through the side-by-side assembly'
-quiet wine taskkill /f /im QUARLO.EXE
-rm "$assembly/QUARLOCORE.DLL"
-twin='Problem: [LC403] C:\launchck-tried\product\QUARLO.EXE needs QUARLOCORE.DLL'
-options= tried "the private assembly without its DLL" 1 "$twin"
-tried "the private assembly without its DLL" 1 "$twin" 'Problem: [LC702] ' '(0xC0000135), STATUS_DLL_NOT_FOUND'
+through_assembly "QUARLO.EXE with the DLL in a private assembly" QUARLO.EXE
 
 # A DLL of the product's that carries its own manifest (resource 2): QUARLO.EXE, without a
 # manifest, imports QUARLOMID.DLL beside it, whose manifest names the private assembly
-# Talvox.QuarloCore; QUARLOCORE.DLL lies only in the assembly's folder. Its twin: the assembly
-# without its DLL.
+# Talvox.QuarloCore; QUARLOCORE.DLL lies only in the assembly's folder.
 fresh
 cp "$build/dll-test/needs_mid.exe" "$root/product/QUARLO.EXE"
 cp "$build/dll-test/QUARLOMID.DLL" "$root/product/"
-core_assembly "$root/product"
-healthy "QUARLOMID.DLL's own manifest names the assembly that holds QUARLOCORE.DLL"
-tried "QUARLOMID.DLL's own manifest names the assembly that holds QUARLOCORE.DLL" 0 \
-    'Problem: none found' \
-    'DLL QUARLOCORE.DLL (for C:\launchck-tried\product\QUARLOMID.DLL): C:\launchck-tried\product\Talvox.QuarloCore\QUARLOCORE.DLL (through the side-by-side assembly'
-quiet wine taskkill /f /im QUARLO.EXE
-rm "$assembly/QUARLOCORE.DLL"
-twin='Problem: [LC403] C:\launchck-tried\product\QUARLOMID.DLL needs QUARLOCORE.DLL'
-options= tried "QUARLOMID.DLL's assembly without its DLL" 1 "$twin"
-tried "QUARLOMID.DLL's assembly without its DLL" 1 "$twin" 'Problem: [LC702] ' '(0xC0000135), STATUS_DLL_NOT_FOUND'
+through_assembly "QUARLOMID.DLL's own manifest names the assembly of QUARLOCORE.DLL" QUARLOMID.DLL
 quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
 checks_done
