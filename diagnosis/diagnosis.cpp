@@ -111,6 +111,9 @@ void ReadValues(Diagnosis &d) {
     d.value = {"HKLM\\" + std::string(ProductKey) + view,
                ReadRegistryValue(Registry::OwnView, ProductKey, ValueName)};
     d.valueVerdict = Verdict(d.value.read, d.outcome != Outcome::Setup);
+    ValueRead stored = ReadRegistryText(Registry::OwnView, ProductKey, ValueName);
+    d.storedFolder.assign(stored.bytes.begin(),
+                          std::find(stored.bytes.begin(), stored.bytes.end(), 0));
     if (d.machine.virtualized) {
         d.own = ValuePlace{d.value.name + ", without virtualization",
                            ReadRegistryValue(Registry::Machine, ProductKey, ValueName)};

@@ -119,6 +119,7 @@ struct Diagnosis {
 
     // The facts behind it.
     ValuePlace value;                // where the launcher reads
+    std::string storedFolder;        // AppPath there as stored, read through the W functions
     std::string valueVerdict;        // why it counts as registered or not
     std::optional<ValuePlace> own;   // this view without virtualization, when this run has it
     std::optional<ValuePlace> other; // the other registry view, on 64-bit Windows

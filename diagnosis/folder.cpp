@@ -2,8 +2,41 @@
 #include "checks.h"
 
 namespace diag {
+namespace {
+
+// AppPath names a folder that exists, but LAUNCH.EXE, reading AppPath through the ANSI code page
+// ("RegQueryValueExA function"), gets another name: a character the code page lacks arrives as
+// its nearest one or '?'. The folder's short name, where the volume has one and the code page
+// holds it, is a name LAUNCH.EXE reads back unchanged.
+bool UnreadableName(Diagnosis &d) {
+    const std::string &stored = d.storedFolder;
+    PathState state = ExaminePath(stored);
+    if (stored.empty() || LauncherReads(stored) || !state.exists || !state.folder) {
+        return false;
+    }
+    Finding finding{"LC207", true,
+                    "AppPath names the folder " + Shown(stored) +
+                        ", whose name holds characters the ANSI code page (" +
+                        std::to_string(d.machine.codePage) +
+                        ") lacks. LAUNCH.EXE, an ANSI program, reads it as " +
+                        Shown(d.installFolder) + ", which Windows does not enter.",
+                    "Install the product into a folder whose name the code page holds."};
+    std::string shortName = ShortPath(stored);
+    if (!shortName.empty() && shortName != stored && LauncherReads(shortName)) {
+        finding.todo += " Or make AppPath name the folder by its short name, " + Shown(shortName) +
+                        ", which LAUNCH.EXE reads unchanged.";
+        AddRegAdd(finding, d, shortName);
+    }
+    d.findings.push_back(finding);
+    return true;
+}
+
+} // namespace
 
 void FolderFindings(Diagnosis &d) {
+    if (UnreadableName(d)) {
+        return;
+    }
     std::string folder = Shown(d.installFolder);
     const std::string reinstall = "Reinstall the product.";
     Finding finding{"LC201", true};

@@ -44,6 +44,9 @@ ValueRead ReadRegistryText(Registry where, const std::string &key, const std::st
 // A path's long form (GetLongPathNameW), as Explorer names a file; the path itself when Windows
 // cannot tell.
 std::string LongPath(const std::string &path);
+// A path's short (8.3) form (GetShortPathNameW), "" when Windows gives none: a volume may make no
+// short names.
+std::string ShortPath(const std::string &path);
 
 struct PathState {
     bool exists = false;

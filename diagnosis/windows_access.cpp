@@ -255,6 +255,13 @@ std::string LongPath(const std::string &path) {
     return longer.empty() ? path : longer;
 }
 
+std::string ShortPath(const std::string &path) {
+    std::wstring wide = kit::FromUtf8(path);
+    return Filled([&wide](wchar_t *buffer, DWORD size) {
+        return GetShortPathNameW(wide.c_str(), buffer, size);
+    });
+}
+
 PathState ExaminePath(const std::string &path) {
     DWORD attributes = GetFileAttributesW(kit::FromUtf8(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -62,6 +62,11 @@ std::string LongPath(const std::string &path) {
     return path;
 }
 
+// The model has no short names.
+std::string ShortPath(const std::string &) {
+    return "";
+}
+
 DWORD ExecuteAccess(const std::string &path) {
     auto full = sim::Resolve(path);
     return full && sim::Fold(*full) == sim::Fold(sim::M().windows.notExecutable)

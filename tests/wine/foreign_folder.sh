@@ -3,7 +3,8 @@
 # under code page 1252: LAUNCHCK finds the LAUNCH.EXE beside it, starts in its own folder, writes
 # its report there, and says what LAUNCH.EXE then does: start the registered product, and, when
 # the product is not registered, the setup beside it; that a product in a folder of such a name,
-# registered by its short name, is healthy; and that it offers no reg add for a folder
+# registered by its short name, is healthy, and registered by its long name a Problem whose
+# printed command, pasted, mends it; and that it offers no reg add for a folder
 # whose name LAUNCH.EXE cannot read back from AppPath; and that it finds a compatibility layer
 # kept for LAUNCH.EXE by its path in Unicode.
 #   foreign_folder.sh WORK BUILD_DIR     (run with LANG=C.UTF-8: code page 1252)
@@ -78,7 +79,8 @@ check "its report says so" grep -qF 'Problem: none found' "$foreign/launchck-rep
 check "and it started the product's program" \
     grep -qF 'started C:\Ωμέγα\Quarlo\QUARLO.EXE' "$foreign/launchck-report.txt"
 # Its twin: registered by the long name, which LAUNCH.EXE reads through the ANSI code page as
-# C:\Oµ??a\Quarlo, a name Windows refuses, and shows its box.
+# C:\Oµ??a\Quarlo, a name Windows refuses, and shows its box. LAUNCHCK names it (LC207) and prints
+# the reg add of the short name; pasted into a command prompt, LAUNCH.EXE starts the product.
 quiet wine reg add "$key" /v AppPath /d 'C:\Ωμέγα\Quarlo' /f $view
 rm -f "$foreign/launchck-report.txt"
 code=0
@@ -86,8 +88,18 @@ code=0
 echo "--- the product in C:\Ωμέγα\Quarlo, registered by its long name"
 sed -n '1,/^$/p' "$foreign/launchck-report.txt" | sed 's/^/    /'
 check "LAUNCHCK finds a Problem (exit code $code)" test "$code" == 1
-check "Windows does not enter the folder LAUNCH.EXE reads" \
-    grep -qF 'Problem: [LC205] Windows does not enter the registered folder C:\Oµ??a\Quarlo' "$foreign/launchck-report.txt"
+check "it says LAUNCH.EXE cannot read the name" \
+    grep -qF 'Problem: [LC207] AppPath names the folder C:\Ωμέγα\Quarlo, whose name holds characters the ANSI code page (1252) lacks. LAUNCH.EXE, an ANSI program, reads it as C:\Oµ??a\Quarlo' \
+    "$foreign/launchck-report.txt"
+mapfile -t commands < <(sed -n '1,/^$/p' "$foreign/launchck-report.txt" |
+    grep -vE '^(Result|Problem|Note|To do): |^$' || true)
+check "it prints one command, naming the short name" \
+    test "${#commands[@]}" == 1 -a -n "$(printf '%s' "${commands[0]:-}" | grep -F "/d \"$short\"")"
+printf '%s\r\n' "${commands[@]}" >"$product/paste.bat"
+(cd "$product" && wine cmd /c 'C:\launchck-foreign\paste.bat') </dev/null >>"$foreign.log" 2>&1 || true
+launch "the product in C:\Ωμέγα\Quarlo, after the pasted command" "$short\\QUARLO.EXE"
+check "LAUNCHCK then finds nothing in the way (exit code 0)" test "$(cat "$foreign/exit-code")" == 0
+check "LAUNCH.EXE entered the short name" grep -qixF "directory=$short" "$foreign/record.txt"
 rm -rf "$foreign/Quarlo"
 quiet wine reg delete 'HKLM\SOFTWARE\Talvox' /f $view
 launch "the product not registered: setup beside LAUNCH.EXE" 'C:\Ωμέγα\SETUP1\SETUP.EXE'
