@@ -54,16 +54,29 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
 }
 
 // The model's names and texts are the launcher's bytes, as ReadRegistryValue reads them.
+// As stored: a name the ANSI read changes is given as Windows keeps it.
 ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name) {
-    return ReadRegistryValue(where, key, name);
+    ValueRead read = ReadRegistryValue(where, key, name);
+    std::string text(read.bytes.begin(), std::find(read.bytes.begin(), read.bytes.end(), 0));
+    for (const auto &foreign : sim::M().windows.foreignNames) {
+        if (read.Found() && text == foreign.launcherReads) {
+            read.bytes.assign(foreign.stored.begin(), foreign.stored.end());
+            read.bytes.push_back(0);
+        }
+    }
+    return read;
 }
 
 std::string LongPath(const std::string &path) {
     return path;
 }
 
-// The model has no short names.
-std::string ShortPath(const std::string &) {
+std::string ShortPath(const std::string &path) {
+    for (const auto &foreign : sim::M().windows.foreignNames) {
+        if (path == foreign.stored) {
+            return foreign.shortName;
+        }
+    }
     return "";
 }
 
@@ -249,9 +262,11 @@ std::string ToLauncher(const std::string &path) {
     return path;
 }
 
-// The model's paths are the launcher's bytes already.
-bool LauncherReads(const std::string &) {
-    return true;
+// The model's paths are the launcher's bytes already, but for the foreign names it holds.
+bool LauncherReads(const std::string &path) {
+    const auto &foreign = sim::M().windows.foreignNames;
+    return std::none_of(foreign.begin(), foreign.end(),
+                        [&](const auto &name) { return name.stored == path; });
 }
 
 bool PathBytesAreAnsi() {

@@ -151,6 +151,13 @@ struct WindowsState {
     std::vector<Redirect> redirects;
     std::vector<std::string> apiSetsAbsent;
     bool apiSetQuery = true;
+    // A folder whose name the ANSI code page cannot hold, in the model's bytes: AppPath stores
+    // `stored`, which the W functions read and which is a folder of the model, while the
+    // launcher's ANSI read gives `launcherReads`; its short name, "" where the volume makes none.
+    struct ForeignName {
+        std::string launcherReads, stored, shortName;
+    };
+    std::vector<ForeignName> foreignNames;
 };
 void SetWindowsState(const WindowsState &state);
 

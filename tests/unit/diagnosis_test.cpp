@@ -271,6 +271,41 @@ TEST_F(Diagnosis, BoxIsToldWithItsExactTextAndTheReason) {
     EXPECT_EQ(lines[2].rfind("To do: Reinstall the product", 0), 0u);
 }
 
+// AppPath names a folder whose name the ANSI code page cannot hold: LAUNCH.EXE reads another
+// name and shows its box. LC207 names the folder as stored, and its command the folder's short
+// name, where the volume made one; a stored name that is no folder is LC203 as before.
+TEST_F(Diagnosis, FolderNamedOutsideTheCodePage) {
+    const std::string stored = "E:\\\xCE\xA9MEGA"; // the model's bytes for a name like "E:\Ωmega"
+    struct Case {
+        const char *shortName;
+        bool exists;
+        const char *id, *command; // command "" for none
+    } cases[] = {
+        {"E:\\OMEGA~1", true, "LC207",
+         "reg add \"HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\" /v AppPath /t REG_SZ /d "
+         "\"E:\\OMEGA~1\" /f /reg:32"},
+        {"", true, "LC207", ""},
+        {"E:\\OMEGA~1", false, "LC203", ""},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        sim::SetWindowsState({.foreignNames = {{"E:\\O?EGA", stored, c.shortName}}});
+        Register("E:\\O?EGA");
+        if (c.exists) {
+            sim::AddFile(stored + "\\QUARLO.EXE", Build(Image{}));
+        }
+        diag::Diagnosis d = Run();
+        EXPECT_EQ(d.outcome, diag::Outcome::Box);
+        auto found = std::find_if(d.findings.begin(), d.findings.end(),
+                                  [](const diag::Finding &f) { return f.blocks; });
+        ASSERT_NE(found, d.findings.end()) << diag::ReportText(d);
+        EXPECT_EQ(found->id, c.id) << diag::ReportText(d);
+        EXPECT_EQ(found->commands,
+                  *c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{})
+            << diag::ReportText(d);
+    }
+}
+
 // Every search case: the diagnosis names the file that the simulated WinExec starts when the
 // request is made for real (--try), and the decision's only action is that request.
 TEST_F(Diagnosis, FindsTheProgramWinExecStarts) {
