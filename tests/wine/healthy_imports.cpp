@@ -6,21 +6,15 @@
 // libdelayimp needs no more. Its broken twin, built with CALLS_AUX, calls QUARLOAUX.DLL whether
 // it is there or not: where it is not, the call fails at once with an exception (the helper
 // raises 0xC06D007E, "Error handling and notification", as mingw-w64's does for x86_64 under Wine;
-// for i686 under Wine it jumps to address 0 instead), and the program's own top-level exception
-// filter ends it with the exception's code. A test tool, never shipped.
-#include <windows.h>
+// for i686 under Wine it jumps to address 0 instead), and the program's own crash handler
+// (crash_handler.h) ends it with the exception's code. A test tool, never shipped.
+#include "crash_handler.h"
 
 extern "C" __declspec(dllimport) int QuarloAuxAnswer();
 
-#ifdef CALLS_AUX
-static LONG WINAPI EndHere(EXCEPTION_POINTERS *) {
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-#endif
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 #ifdef CALLS_AUX
-    SetUnhandledExceptionFilter(EndHere);
+    EndCrashesWithTheirCode();
     return QuarloAuxAnswer() == 42 ? 0 : 1;
 #endif
     if (GetFileAttributesW(L"QUARLOAUX.DLL") != INVALID_FILE_ATTRIBUTES) {
