@@ -10,8 +10,11 @@ namespace {
 // holds it, is a name LAUNCH.EXE reads back unchanged.
 bool UnreadableName(Diagnosis &d) {
     const std::string &stored = d.storedFolder;
+    if (stored.empty() || LauncherReads(stored)) {
+        return false;
+    }
     PathState state = ExaminePath(stored);
-    if (stored.empty() || LauncherReads(stored) || !state.exists || !state.folder) {
+    if (!state.exists || !state.folder) {
         return false;
     }
     Finding finding{"LC207", true,
