@@ -34,7 +34,8 @@ if(WIN32)
     add_executable(launchck diagnosis/main.cpp diagnosis/windows_access.cpp ${DIAGNOSIS_SOURCES}
         $<TARGET_OBJECTS:diagnosis_launcher>)
     target_include_directories(launchck PRIVATE diagnosis launcher platform)
-    target_compile_definitions(launchck PRIVATE _WIN32_WINNT=0x0601)
+    target_compile_definitions(launchck PRIVATE _WIN32_WINNT=0x0601
+        LAUNCH_VERSION="${PROJECT_VERSION}")
     target_compile_options(diagnosis_launcher PRIVATE -O2 -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
     target_compile_options(launchck PRIVATE ${TEST_WARNINGS} -O2
         -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)

@@ -71,7 +71,6 @@ add_test(NAME image_reproducible
 # way. C++ with mingw-w64's runtime, linked statically so that the folder needs nothing else.
 # Built for the same architecture as the image, so that it shares its registry view, and
 # reproducibly like it: no timestamps, build ids or paths.
-set(KIT_VERSION 1.1)
 # The Windows library the kit and LAUNCHCK.EXE both stand on (winsupport/): the owners of handles
 # and keys, registry keys with their view, the text conversions, bytes shown as text and
 # Windows' error text, whole files read and written, the console and report, the machine's
@@ -99,7 +98,7 @@ add_executable(runner_tool tests/wine/runner_tool.cpp)
 target_link_options(runner_tool PRIVATE -municode)
 target_link_libraries(runner_tool PRIVATE bcrypt)
 target_include_directories(demo PRIVATE kit)
-target_compile_definitions(kit PRIVATE KIT_VERSION="${KIT_VERSION}")
+target_compile_definitions(kit PRIVATE LAUNCH_VERSION="${PROJECT_VERSION}")
 # A scenario that leaves out its trailing fields has them zero: any code page, nothing beside.
 target_compile_options(kit_parts PRIVATE -Wno-missing-field-initializers)
 target_link_libraries(kit PRIVATE kit_parts shell32 ole32)
@@ -246,8 +245,16 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set_tests_properties(release.signed release.refused PROPERTIES FIXTURES_REQUIRED certificates)
     set_tests_properties(release.signed PROPERTIES FIXTURES_SETUP signed_release)
     set_tests_properties(release.unsigned PROPERTIES FIXTURES_SETUP unsigned_release)
+    set_tests_properties(release.refused PROPERTIES FIXTURES_SETUP refused_release)
     set_tests_properties(release.unsigned release.signed release.refused PROPERTIES
         TIMEOUT 300 LABELS release)
+    # The unsigned release and the one release.refused makes first, each in a fresh build folder,
+    # hold the same zip.
+    add_test(NAME release.same-zip
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/release/check_release.sh same ${CMAKE_SOURCE_DIR}
+                ${RELEASE_WORK}/same ${RELEASE_WORK}/unsigned/dist ${RELEASE_WORK}/refusing/dist)
+    set_tests_properties(release.same-zip PROPERTIES
+        FIXTURES_REQUIRED "unsigned_release;refused_release" LABELS release)
     # The signed product through the kit's --launcher, in the main-program scenario.
     add_test(NAME wine.signed
         COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/kit.sh kit ${WINE_WORK}

@@ -8,12 +8,14 @@ namespace diag {
 const char Usage[] =
     "Usage: LAUNCHCK.EXE [--launcher PATH] [--start-in DIR] [--try] [--report FILE] [-- TAIL...]\n"
     "Tells what LAUNCH.EXE would do on this machine, and why, without starting anything.\n"
+    "Run it from any folder, as the user who has the problem, without \"Run as administrator\".\n"
     "  --launcher PATH    the LAUNCH.EXE to examine (default: the one beside LAUNCHCK.EXE)\n"
-    "  --start-in DIR     the folder it is started in (default: its own folder, as a shortcut)\n"
+    "  --start-in DIR     the folder it is started in (default: LAUNCH.EXE's own folder)\n"
     "  --try              also make the start request for real, as LAUNCH.EXE would\n"
     "  --report FILE      where the report goes (default: launchck-report.txt beside LAUNCHCK)\n"
     "  -- TAIL...         what follows LAUNCH.EXE on its command line, such as EDITOR\n"
     "  --command-line TEXT  the whole command line LAUNCH.EXE would get (the rest of the line)\n"
+    "  --version          print LAUNCHCK's version\n"
     "  --help, -h, /?     this text\n"
     "Exit code: 0 nothing stands in the way, 1 something does, 2 a usage error.";
 
@@ -103,6 +105,8 @@ Arguments ReadArguments(const char *afterName, const LeadByteTable &leadBytes) {
             arguments.startForReal = true;
         } else if (option == "--help" || option == "-h" || option == "/?") {
             arguments.help = true;
+        } else if (option == "--version") {
+            arguments.version = true;
         } else if (option == "--launcher" || option == "--start-in" || option == "--report") {
             auto value = NextWord(line, at, leadBytes);
             if (!value || value->text.empty()) {

@@ -16,6 +16,7 @@ struct Arguments {
     std::string launcher, startIn, report; // "" when not given
     bool startForReal = false;             // --try
     bool help = false;
+    bool version = false; // --version
     // "--command-line TEXT": everything after "--command-line " to the end, as it stands: the
     // whole command line LAUNCH.EXE would get.
     std::optional<std::string> commandLine;

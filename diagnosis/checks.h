@@ -52,10 +52,12 @@ void ScreenCommands(Diagnosis &d);
 
 // The longest install folder from which the program starts: its path, the folder and
 // "\QUARLO.EXE", must fit MAX_PATH, 259 characters and the NUL ("Maximum Path Length
-// Limitation"); docs/deploying.md tells the rest.
+// Limitation"), and LAUNCH.EXE reads the folder as bytes of the ANSI code page, where a
+// character may take two. The release's deploying page tells the rest.
 inline constexpr char LongestFolderAdvice[] =
-    "Install the product into a folder whose path has at most 248 characters, the longest from "
-    "which QUARLO.EXE starts (see docs/deploying.md).";
+    "Install the product into a folder whose path takes at most 248 bytes in the ANSI code page "
+    "(248 characters where each takes one byte, fewer where characters take two), the longest "
+    "from which QUARLO.EXE starts (see docs\\deploying.html in the release).";
 
 // ---- The facts gathered for the checks ---------------------------------------------------------
 // Why the value counts as registered or not, from the bytes read.

@@ -52,7 +52,9 @@ std::string ReadRequest(Diagnosis &d, const Request &request) {
     d.launcher = FullPath(request.launcher);
     PathState launcher = ExaminePath(d.launcher);
     if (d.launcher.empty() || !launcher.exists) {
-        return "no launcher: " + Shown(request.launcher) + " does not exist";
+        return "no launcher: " + Shown(request.launcher) +
+               " does not exist; name the LAUNCH.EXE the user starts with --launcher PATH "
+               "(LAUNCHCK runs from any folder)";
     }
     ProgramFile image = ReadProgramFile(d.launcher);
     if (launcher.folder || image.header.kind != kit::PeHeader::Pe) {

@@ -102,7 +102,7 @@ void ElevationFindings(Diagnosis &d) {
              : setup ? "Start " + name +
                            " by hand with \"Run as administrator\". The lasting fix is a "
                            "manifest in it with a requestedExecutionLevel (see the deploying "
-                           "guide, docs/deploying.md)."
+                           "page, docs\\deploying.html in the release)."
                      : "For now, start LAUNCH.EXE with \"Run as administrator\". The lasting "
                        "fix is a program whose manifest asks for asInvoker."});
         if (!setup && OnNetworkDrive(d.installFolder) && d.machine.enableLinkedConnections != "1") {
@@ -148,7 +148,8 @@ void SuspectedElevationFindings(Diagnosis &d) {
                  "elevation, confirms it.",
              setup ? "If a double-click of LAUNCH.EXE starts nothing, start " + name +
                          " by hand with \"Run as administrator\". The lasting fix is a manifest "
-                         "in it with a requestedExecutionLevel (see docs/deploying.md)."
+                         "in it with a requestedExecutionLevel (see docs\\deploying.html in the "
+                         "release)."
                    : "If a double-click of LAUNCH.EXE starts nothing, start it with \"Run as "
                      "administrator\"; the lasting fix is a program whose manifest asks for "
                      "asInvoker."});

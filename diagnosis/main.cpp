@@ -67,6 +67,10 @@ int Run() {
         kit::Tell("%s", diag::Usage);
         return 0;
     }
+    if (arguments.version) {
+        kit::Tell("LAUNCHCK %s", LAUNCH_VERSION);
+        return 0;
+    }
     std::string self = ModulePath();
     std::string folder = self.substr(0, self.find_last_of('\\'));
     diag::Request request;

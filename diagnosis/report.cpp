@@ -349,6 +349,18 @@ std::string ReportText(const Diagnosis &d) {
             text += command + "\n";
         }
     }
+    // Where support reads more of each code: the release's page of findings, one anchor a code.
+    std::string pages;
+    for (const Finding &finding : d.findings) {
+        std::string anchor = "docs\\findings.html#lc" + finding.id.substr(2);
+        if (pages.find(anchor) == std::string::npos) {
+            pages += (pages.empty() ? "" : ", ") + anchor;
+        }
+    }
+    if (!pages.empty()) {
+        // After a blank line: the lines up to it are the findings and their commands alone.
+        text += "\nThe codes, in the release's pages: " + pages + "\n";
+    }
     text += "\n" + DecisionLines(d) + "\n";
     text += "The registry value\n";
     text += ValueLines("  Read by LAUNCH.EXE: ", d.value);

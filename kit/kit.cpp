@@ -27,9 +27,6 @@
 #include <ctime>
 #include <exception>
 
-#ifndef KIT_VERSION
-#define KIT_VERSION "unknown"
-#endif
 
 namespace kit {
 
@@ -50,6 +47,7 @@ const char Usage[] =
     "  --restore            put back the product's registry keys saved by a run that was killed,\n"
     "                       and remove what it left\n"
     "  --dump-registry      print the product's registry keys, both views, byte for byte\n"
+    "  --version            print the kit's version\n"
     "  --test-crash-after N crash on purpose after N scenarios (to test the kit itself)\n"
     "  --test-terminate-after N  end through std::terminate after N scenarios (the same)\n";
 
@@ -275,7 +273,7 @@ namespace {
 struct Options {
     const char *only = nullptr, *drives = nullptr, *unc = nullptr;
     std::wstring launcher, screenshot;
-    bool restore = false, dump = false, help = false;
+    bool restore = false, dump = false, help = false, version = false;
     int crashAfter = -1;
     bool terminate = false; // --test-terminate-after: std::terminate instead of a crash
 };
@@ -291,6 +289,8 @@ bool ReadOptions(int argc, char **argv, wchar_t **wargv, Options *o, std::string
             o->dump = true;
         } else if (option == "--help" || option == "/?") {
             o->help = true;
+        } else if (option == "--version") {
+            o->version = true;
         } else if (value && option == "--launcher") {
             o->launcher = wargv[++i];
         } else if (value && option == "--only") {
@@ -435,7 +435,7 @@ bool SetUpRun(const Options &o, const std::wstring &screenshot) {
     char when[64];
     std::time_t now = std::time(nullptr);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-    Note("LAUNCH.EXE test kit %s, run on %s (local time)", KIT_VERSION, when);
+    Note("LAUNCH.EXE test kit %s, run on %s (local time)", LAUNCH_VERSION, when);
     std::string why;
     if (!SetUpWorld(o.drives, o.unc, &why)) {
         Say("kit: %s", why.c_str());
@@ -575,6 +575,10 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     }
     if (o.help) {
         std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("LAUNCH.EXE test kit %s\n", LAUNCH_VERSION);
         return 0;
     }
     if (o.dump) {

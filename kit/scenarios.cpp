@@ -792,7 +792,7 @@ int RunScenarios(const char *only, const std::wstring &picture, Tally *tally, bo
     if (SetupRuns) { // the kit runs only elevated
         Say("note: the %d setup scenarios ran elevated, where Windows applies no installer "
             "detection: a SETUP.EXE that a user's double-click could not start (error 740) "
-            "passes here. See the deploying guide, docs/deploying.md.",
+            "passes here. See the deploying page, docs\\deploying.html in the release.",
             SetupRuns);
     }
     return selected;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages whatever the named parts of the build need and is missing.
 #   scripts/install-deps.sh host windows wine fuzz release installer workflow
-# Parts: host (CMake, g++, GoogleTest), windows (CMake, make, mingw-w64 C and C++, llvm-readobj), wine (wine64
-# and 32-bit Wine through qemu's user-mode emulator, Xvfb, ImageMagick, the ja_JP.UTF-8 locale),
-# fuzz (clang and its libFuzzer runtime), release (osslsigncode, openssl), installer (wixl, which
-# builds Windows Installer packages), workflow (Node.js and npm when the machine has no npm, and
-# the pinned schema validator of scripts/action-validator/ in build/tools/action-validator).
+# Parts: host (CMake, g++, GoogleTest), windows (CMake, make, mingw-w64 C and C++, llvm-readobj),
+# wine (wine64 and 32-bit Wine through qemu's user-mode emulator, Xvfb, ImageMagick, the
+# ja_JP.UTF-8 locale), fuzz (clang and its libFuzzer runtime), release (osslsigncode, openssl,
+# cmark-gfm for the HTML pages, zip and unzip), installer (wixl, which builds Windows Installer
+# packages), workflow (Node.js and npm when the machine has no npm, and the pinned schema
+# validator of scripts/action-validator/ in build/tools/action-validator).
 # Every step is skipped when its work is already done.
 set -euo pipefail
 
@@ -14,7 +15,7 @@ declare -A PACKAGES=(
     [windows]="cmake make gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 llvm-14"
     [wine]="wine wine64 xvfb imagemagick locales"
     [fuzz]="clang-14 libclang-rt-14-dev"
-    [release]="osslsigncode openssl"
+    [release]="osslsigncode openssl cmark-gfm zip unzip"
     [installer]="wixl"
     [workflow]=""
 )

@@ -2,7 +2,9 @@
 # The release of the product: builds build/win32/LAUNCH.EXE's sources in a fresh build folder,
 # checks the images, and writes dist/LAUNCH.EXE, the diagnosis dist/LAUNCHCK.EXE (which tells
 # why LAUNCH.EXE does not start on a user's machine), the test kit dist/launch-kit/ (which tests
-# that LAUNCH.EXE on a Windows machine) and dist/SHA256SUMS.
+# that LAUNCH.EXE on a Windows machine), dist/SHA256SUMS, and the download people get,
+# dist/launch-VERSION.zip: all of these in one folder launch-VERSION\, with windows-check.cmd,
+# LICENSE, CHANGELOG.md and the readers' pages as HTML. The same sources give the same zip.
 #   scripts/release.sh [--sign CERT.p12 [--timestamp URL]] [--out DIR]
 # --sign       signs dist/LAUNCH.EXE and dist/LAUNCHCK.EXE (Authenticode, SHA-256) with the
 #              certificate and key of a PKCS#12 file, verifies the signatures, and checksums the
@@ -20,7 +22,7 @@ fail() {
     exit 1
 }
 usage() {
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 certificate= timestamp= out=dist
@@ -43,6 +45,11 @@ while (($#)); do
     esac
 done
 [[ -z $timestamp || -n $certificate ]] || fail "--timestamp needs --sign"
+
+# The version and the day of its changelog section, which dates every file of the zip.
+version=$(scripts/version.sh) || fail "CMakeLists.txt names no version"
+day=$(sed -nE "s/^## \[${version//./\\.}\] - ([0-9]{4}-[0-9]{2}-[0-9]{2})\$/\1/p" CHANGELOG.md)
+[[ -n $day ]] || fail "CHANGELOG.md has no section '## [$version] - YYYY-MM-DD' for version $version"
 
 scripts/install-deps.sh windows release >&2
 
@@ -116,6 +123,18 @@ cp "$work/build/kit/kit.exe" "$work/build/kit/standin.exe" "$work/build/kit/READ
     launch-kit/LAUNCHCK.EXE launch-kit/README.TXT launch-kit/kit.exe launch-kit/standin.exe \
     >SHA256SUMS)
 
+# The zip: one folder launch-VERSION, its entries in one order, each dated the changelog's day
+# at midnight UTC, with no owner or extra time fields: the same bytes from the same sources.
+stage=$work/zip/launch-$version
+mkdir -p "$stage"
+cp -R "$work/dist/." "$stage/"
+cp LICENSE CHANGELOG.md scripts/windows-check.cmd "$stage/"
+scripts/html-pages.sh "$source_dir" "$stage" || fail "the HTML pages could not be made"
+find "$work/zip" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
+find "$work/zip" -exec touch -h -d "$day 00:00:00 UTC" {} +
+(cd "$work/zip" && find "launch-$version" | LC_ALL=C sort |
+    TZ=UTC zip -X -q -@ "$work/dist/launch-$version.zip") || fail "the zip could not be made"
+
 rm -rf "$out.old"
 [[ ! -e $out ]] || mv "$out" "$out.old"
 mv "$work/dist" "$out"
@@ -123,4 +142,5 @@ rm -rf "$out.old"
 echo "$out/LAUNCH.EXE: $(stat -c %s "$out/LAUNCH.EXE") bytes${certificate:+, signed}"
 echo "$out/LAUNCHCK.EXE: the diagnosis; on Windows, run it beside LAUNCH.EXE when it does not start"
 echo "$out/launch-kit/: the test kit; on Windows, run launch-kit\\kit.exe from an elevated prompt"
+echo "$out/launch-$version.zip: the download, all of the above with the pages, licence and changelog"
 cat "$out/SHA256SUMS"

@@ -4,9 +4,11 @@ rem as an administrator, in a folder where it may make its own folder launch-che
 rem
 rem   windows-check.cmd RELEASE_DIR [KIT OPTIONS...]
 rem
-rem RELEASE_DIR holds what scripts/release.sh wrote: LAUNCH.EXE, LAUNCHCK.EXE, launch-kit\ and
+rem RELEASE_DIR is the release: the folder launch-VERSION unpacked from the release's zip, or the
+rem dist folder scripts/release.sh wrote; it holds LAUNCH.EXE, LAUNCHCK.EXE, launch-kit\ and
 rem SHA256SUMS. The script
-rem   1. checks every file against SHA256SUMS (certutil -hashfile);
+rem   1. checks every file against SHA256SUMS (certutil -hashfile), and shows the version
+rem      LAUNCHCK.EXE and the kit print;
 rem   2. runs the test kit, launch-kit\kit.exe, from a copy of launch-kit (KIT OPTIONS go to it,
 rem      --only decision for instance; with none it runs every scenario; quote a list, as
 rem      --only "decision,tail", since cmd splits arguments at commas);
@@ -36,7 +38,7 @@ if not "%work:!=%"=="%work%" (
     exit /b 2
 )
 if not exist "%release%\SHA256SUMS" (
-    echo windows-check: %release% holds no SHA256SUMS: give the folder that scripts/release.sh wrote
+    echo windows-check: %release% holds no SHA256SUMS: give the release's folder, launch-VERSION from its zip
     exit /b 2
 )
 if exist "%work%" (
@@ -74,6 +76,12 @@ rem 1. The checksums.
 call :say
 call :say == SHA256SUMS
 for /f "usebackq tokens=1,*" %%a in ("%release%\SHA256SUMS") do call :checksum %%a "%%b"
+
+rem The release's version, as each program says it, once its checksum is checked.
+call :say
+call :say == versions
+for /f "delims=" %%v in ('call "%release%\LAUNCHCK.EXE" --version 2^>nul') do call :say %%v
+for /f "delims=" %%v in ('call "%release%\launch-kit\kit.exe" --version 2^>nul') do call :say %%v
 
 rem 2. The test kit, from a copy of its folder.
 call :say

@@ -269,6 +269,11 @@ TEST_F(Diagnosis, BoxIsToldWithItsExactTextAndTheReason) {
     EXPECT_EQ(lines[0].rfind("Result: LAUNCH.EXE would show the \"Launch Error\" box", 0), 0u);
     EXPECT_EQ(lines[1].rfind("Problem: [LC203] ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("To do: Reinstall the product", 0), 0u);
+    // After the findings and their commands, a blank line, then each code's page in the release.
+    EXPECT_NE(diag::ReportText(d).find(
+                  "\n\nThe codes, in the release's pages: docs\\findings.html#lc203\n"),
+              std::string::npos)
+        << diag::ReportText(d);
 }
 
 // AppPath names a folder whose name the ANSI code page cannot hold: LAUNCH.EXE reads another
@@ -1382,6 +1387,7 @@ TEST_F(Diagnosis, ReadsItsOwnArguments) {
         EXPECT_EQ(a.startForReal, c.startForReal) << c.line;
     }
     EXPECT_EQ(diag::ReadArguments("--report \"a\\\"b\"", plain).report, "a\"b");
+    EXPECT_TRUE(diag::ReadArguments("--version", plain).version);
     // Under code page 932 a trail byte 0x5C is no backslash: the quote still closes the word.
     LeadByteTable japanese = {};
     japanese.isLead[0x95] = 1;

@@ -70,6 +70,10 @@ echo "(the whole run took $(($(date +%s) - started)) s)"
 reports=$drive/a/runner/launch/launch-check/reports
 check "the step exits 0" test "$status" = 0
 check "its last line says every check held" test "$(last_line)" = "windows-check: every check held"
+version=$("$source_dir/scripts/version.sh")
+check "LAUNCHCK.EXE --version prints the release's version, $version" \
+    grep -qxF "LAUNCHCK $version" <<<"$out"
+check "kit.exe --version prints it too" grep -qxF "LAUNCH.EXE test kit $version" <<<"$out"
 check "the kit ran and passed its group" grep -q '^ok   decision/' "$reports/kit-console.txt"
 check "the kit's report is kept" test -s "$reports/kit-report.txt"
 check "every checksum line is taken: checked, or said not to be" \

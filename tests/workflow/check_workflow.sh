@@ -5,7 +5,9 @@
 # version beside it, every upload free to overwrite (so that "Re-run jobs" works), a time limit
 # on every job, a superseded run cancelled, each commit run once, the arm64 runner only where
 # the repository may use it, the Windows steps only through scripts/windows-check.cmd, the
-# reports kept whatever the outcome.
+# reports kept whatever the outcome; a tag v* publishes the release, from one job, the only one
+# that may write, once the Windows legs have passed, through scripts/publish-release.sh, which
+# checks the tag against the version.
 #   check_workflow.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -59,8 +61,26 @@ check "windows-11-arm is named nowhere else" \
 check "a newer push cancels the run it supersedes" \
     bash -c 'sed -n "/^concurrency:/,/^[^ ]/p" "$1" | grep -qE "^  group: .*github\.ref" &&
         sed -n "/^concurrency:/,/^[^ ]/p" "$1" | grep -qxF "  cancel-in-progress: true"' _ "$windows"
-check "pushes run on the default branch only, so a pull request's commits run once" \
+check "branch pushes run on the default branch only, so a pull request's commits run once" \
     bash -c 'sed -n "/^  push:/,/^  [a-z_]*:\$/p" "$1" | grep -qxF "    branches: [main]"' _ "$windows"
+check "a pushed tag v* runs it too" \
+    bash -c 'sed -n "/^  push:/,/^  [a-z_]*:\$/p" "$1" | grep -qxF "    tags: ['"'"'v*'"'"']"' _ "$windows"
+# The release job: its lines from "  publish:" to the next job or the end.
+publish=$(awk '/^  publish:$/ { inside = 1; print; next } inside && /^  [A-Za-z0-9_-]+:$/ { exit }
+    inside { print }' "$windows")
+check "a job publishes the release, on tags v* only" \
+    grep -qxF "    if: startsWith(github.ref, 'refs/tags/v')" <<<"$publish"
+check "... once the release is built and every Windows leg has passed" \
+    grep -qxF "    needs: [release, windows]" <<<"$publish"
+check "... with the one write permission of the workflow, to the contents alone" \
+    bash -c '[[ $(grep -cE ":[[:space:]]*write([[:space:]]|$)" "$1") == 1 ]] &&
+        [[ $(sed -n "/^    permissions:\$/,/^    [a-z-]*:/p" <<<"$2" | grep -cE "^      [a-z-]+:") == 1 ]] &&
+        grep -qxF "      contents: write" <<<"$2"' _ "$windows" "$publish"
+check "... through scripts/publish-release.sh, which checks the tag against the version" \
+    grep -qxF '        run: bash scripts/publish-release.sh "$GITHUB_REF_NAME" --upload' <<<"$publish"
+check "the release job checks a tag before the Windows legs run" \
+    bash -c 'sed -n "/^  release:\$/,/^  windows:\$/p" "$1" |
+        grep -qxF "        run: bash scripts/publish-release.sh \"\$GITHUB_REF_NAME\""' _ "$windows"
 check "its steps are the script's, run by cmd" \
     bash -c 'grep -qE "^        shell: cmd\$" "$1" && grep -qE "^        run: scripts\\\\windows-check.cmd dist\$" "$1"' _ "$windows"
 check "the reports are kept whatever the outcome" \
