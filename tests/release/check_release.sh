@@ -3,14 +3,14 @@
 #   check_release.sh unsigned SOURCE_DIR WORK BUILT_EXE READOBJ
 #       the unsigned release (LAUNCH.EXE, LAUNCHCK.EXE and the test kit) is the win32 build to
 #       the byte and its checksums check, and cmake --install puts the same files into bin/ of
-#       the prefix
+#       the prefix;
+#       its zip, launch-VERSION.zip, holds the programs, the kit, windows-check.cmd, LICENSE,
+#       CHANGELOG.md and every page as HTML, whose links all resolve inside it; the publishing
+#       script, short of the upload, takes the version's tag and refuses another
 #   check_release.sh signed SOURCE_DIR WORK CERTS READOBJ
 #       signed with the test signer into WORK/signed: both programs verify against the test CA,
 #       keep their image rules, check with their checksums; one byte changed, LAUNCH.EXE no
 #       longer verifies
-#       and its zip, launch-VERSION.zip, holds the programs, the kit, windows-check.cmd, LICENSE,
-#       CHANGELOG.md and every page as HTML, whose links all resolve inside it; the publishing
-#       script, short of the upload, takes the version's tag and refuses another
 #   check_release.sh refused SOURCE_DIR WORK CERTS
 #       no certificate, a wrong password, no password, a certificate that cannot sign code and
 #       --timestamp without --sign each stop with their own line and leave the release as it was
