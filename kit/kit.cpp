@@ -48,7 +48,8 @@ const char Usage[] =
     "                       and remove what it left\n"
     "  --dump-registry      print the product's registry keys, both views, byte for byte\n"
     "  --version            print the kit's version\n"
-    "  --test-crash-after N crash on purpose after N scenarios (to test the kit itself)\n"
+    "  --test-crash-after N crash on purpose after running decision/main program N times (to\n"
+    "                       test the kit itself)\n"
     "  --test-terminate-after N  end through std::terminate after N scenarios (the same)\n";
 
 // The kit's state: the saved keys and the list of what it made, in a folder of the machine's.
@@ -580,6 +581,10 @@ int Main(int argc, char **argv, wchar_t **wargv) {
     if (o.version) {
         std::printf("LAUNCH.EXE test kit %s\n", LAUNCH_VERSION);
         return 0;
+    }
+    if (o.only && !UnnamedInOnly(o.only).empty()) {
+        return Refuse("--only: no group or scenario is named '" + UnnamedInOnly(o.only) +
+                      "' (kit.exe --help lists the groups)");
     }
     if (o.dump) {
         return DumpRegistry();

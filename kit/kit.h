@@ -100,6 +100,9 @@ bool PrepareScenarios();
 // the run is stopping, or when Windows refuses to start LAUNCH.EXE at all (*refused is then
 // set). Returns how many were selected.
 int RunScenarios(const char *only, const std::wstring &picture, Tally *tally, bool *refused);
+// The first item of --only's list that names no group and no scenario, or "" when each names
+// one: a mistyped name would otherwise leave its scenarios out of a run that passes.
+std::string UnnamedInOnly(const char *only);
 // What PrepareScenarios puts on the drive letters and the UNC folder.
 void ListScenarioFiles(const std::function<void(const std::string &)> &each);
 void RemoveScenarioFiles(std::vector<std::string> *left);

@@ -654,6 +654,23 @@ bool Selected(const char *only, const Scenario &s) {
 
 } // namespace
 
+std::string UnnamedInOnly(const char *only) {
+    std::string list = only;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = std::min(list.find(',', start), list.size());
+        std::string item = list.substr(start, end - start);
+        bool named = false;
+        for (const Scenario &s : Scenarios) {
+            named = named || item == s.group || item == std::string(s.group) + "/" + s.name;
+        }
+        if (!named) {
+            return item;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
 bool PrepareScenarios() {
     bool ok = MakeFolders(Wide(Expand("%R\\PROD\\EMPTY"))) &&
               MakeFolders(Wide(Expand("%R\\my bin"))) &&

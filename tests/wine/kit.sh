@@ -305,6 +305,8 @@ refused)
     refused "a text file" "it has no MZ header" --launcher 'C:\kit\README.TXT'
     refused "a missing file" "cannot be read" --launcher 'C:\kit\MISSING.EXE'
     refused "an unknown option" "unknown or incomplete option" --frobnicate
+    refused "a mistyped name in --only's list" "no group or scenario is named 'decisoin'" \
+        --only 'tail,decisoin'
     # --restore trusts no line it did not write: a list that names a folder of someone else's,
     # or a saved copy that names a key outside the company's, is refused whole before anything
     # is removed or written (the second case has a root of the kit's listed, which stays too).
