@@ -16,6 +16,7 @@ add_library(simulated_windows STATIC
     platform/simulated/file_system.cpp
     platform/simulated/environment.cpp
     platform/simulated/code_page.cpp
+    platform/simulated/text_conversion.cpp
     platform/simulated/starts_and_boxes.cpp)
 target_include_directories(simulated_windows PUBLIC platform platform/simulated)
 target_compile_options(simulated_windows PRIVATE ${TEST_WARNINGS})
@@ -67,4 +68,12 @@ target_include_directories(registry_text_tests PRIVATE kit winsupport)
 target_link_libraries(registry_text_tests PRIVATE GTest::gtest_main)
 target_compile_options(registry_text_tests PRIVATE ${TEST_WARNINGS})
 gtest_discover_tests(registry_text_tests DISCOVERY_TIMEOUT 30)
+# The Windows library's text converters, the same source as on Windows, on the simulated machine's
+# conversions: under code page 1252 and where UTF-8 is the ANSI code page.
+add_executable(text_tests winsupport/convert.cpp winsupport/bytes_shown.cpp
+    tests/unit/text_test.cpp)
+target_include_directories(text_tests PRIVATE winsupport)
+target_link_libraries(text_tests PRIVATE simulated_windows GTest::gtest_main)
+target_compile_options(text_tests PRIVATE ${TEST_WARNINGS})
+gtest_discover_tests(text_tests DISCOVERY_TIMEOUT 30)
 include(${CMAKE_CURRENT_LIST_DIR}/diagnosis.cmake)

@@ -77,7 +77,7 @@ add_test(NAME image_reproducible
 # facts and how UAC's settings read, the PE header, the prediction record, a program's start.
 # LAUNCHCK.EXE links it, not the kit.
 add_library(winsupport STATIC winsupport/bytes_shown.cpp winsupport/console.cpp
-    winsupport/text.cpp winsupport/files.cpp winsupport/machine_facts.cpp winsupport/pe_header.cpp
+    winsupport/text.cpp winsupport/convert.cpp winsupport/files.cpp winsupport/machine_facts.cpp winsupport/pe_header.cpp
     winsupport/prediction.cpp winsupport/process.cpp winsupport/registry_key.cpp)
 target_include_directories(winsupport PUBLIC winsupport)
 # The kit's pieces, built once: the scenarios and the kit use them all, the demo run the ones

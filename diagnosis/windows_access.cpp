@@ -356,8 +356,9 @@ BOOL SetVariableForReal(const char *name, const char *value) {
     return SetEnvironmentVariableA(name, value);
 }
 
+// An ANSI text shows as the path of LAUNCHCK's it names.
 std::string Readable(const std::string &ansi) {
-    return kit::Utf8(kit::Wide(ansi));
+    return FromLauncher(ansi);
 }
 
 std::string Shown(const std::string &path) {
@@ -372,35 +373,13 @@ std::string FromLauncher(const std::string &ansi) {
 // '?' (Wine gives LAUNCH.EXE in C:\\Ωμέγα, under code page 1252, the command line
 // "C:\\Oµ??a\\LAUNCH.EXE"; that Windows converts the same way is inferred).
 std::string ToLauncher(const std::string &path) {
-    std::wstring wide = kit::FromUtf8(path);
-    if (wide.empty()) {
-        return "";
-    }
-    int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                   0, nullptr, nullptr);
-    std::string ansi(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), size,
-                        nullptr, nullptr);
-    return ansi;
+    return kit::Ansi(kit::FromUtf8(path));
 }
 
 bool LauncherReads(const std::string &path) {
-    std::wstring wide = kit::FromUtf8(path);
-    if (wide.empty()) {
-        return true;
-    }
-    int length = static_cast<int>(wide.size());
-    BOOL usedDefault = FALSE;
-    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0,
-                                   nullptr, &usedDefault);
-    std::string ansi(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size <= 0 || usedDefault ||
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, ansi.data(), size,
-                            nullptr, &usedDefault) != size ||
-        usedDefault) {
-        return false;
-    }
-    return kit::Wide(ansi) == wide;
+    bool exact = false;
+    kit::Ansi(kit::FromUtf8(path), &exact);
+    return exact;
 }
 
 bool PathBytesAreAnsi() {

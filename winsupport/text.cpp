@@ -1,4 +1,4 @@
-// Text in the encodings Windows uses, and Windows' error text; see text.h.
+// Windows' error text; see text.h. The converters are in convert.cpp.
 #include "text.h"
 
 #include <windows.h>
@@ -6,48 +6,6 @@
 #include <cstdio>
 
 namespace kit {
-
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                   0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(std::string_view ansi) {
-    if (ansi.empty()) {
-        return {};
-    }
-    int size =
-        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), out.data(), size);
-    return out;
-}
-
-std::string Ansi(std::wstring_view wide, bool *exact) {
-    BOOL defaulted = FALSE;
-    if (exact) {
-        *exact = true;
-    }
-    if (wide.empty()) {
-        return {};
-    }
-    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
-                                   static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                        out.data(), size, nullptr, &defaulted);
-    if (exact && defaulted) {
-        *exact = false;
-    }
-    return out;
-}
 
 std::string ErrorText(unsigned long error) {
     wchar_t *text = nullptr;
@@ -74,17 +32,6 @@ std::string ErrorText(unsigned long error) {
     if (!message.empty()) {
         out += " (" + Utf8(message) + ")";
     }
-    return out;
-}
-
-std::wstring FromUtf8(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(size > 0 ? size : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
     return out;
 }
 
