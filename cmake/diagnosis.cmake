@@ -158,6 +158,13 @@ if(WIN32)
                 ${CMAKE_BINARY_DIR})
     set_tests_properties(wine.launchck.tried PROPERTIES FIXTURES_REQUIRED wine_b
         RESOURCE_LOCK wine_prefix_b TIMEOUT 300 LABELS wine)
+    # Where UTF-8 is the ANSI code page (hi_IN.UTF-8 gives Wine code page 65001): a healthy
+    # product in C:\Quarlo and in C:\Ωμέγα\Quarlo is healthy to LAUNCHCK, and LAUNCH.EXE starts it.
+    add_test(NAME wine.launchck.utf8
+        COMMAND env -u LC_ALL LANG=hi_IN.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/utf8.sh ${WINE_WORK_B}
+                ${CMAKE_BINARY_DIR})
+    set_tests_properties(wine.launchck.utf8 PROPERTIES FIXTURES_REQUIRED wine_b
+        RESOURCE_LOCK wine_prefix_b TIMEOUT 300 LABELS wine)
     # Every command README.md, docs/*.md and kit/README.TXT show, run through cmd under Wine, is
     # taken by the program it names, and every link between the pages resolves; the documents are
     # the same for both images, so on the product only.

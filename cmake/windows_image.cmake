@@ -200,7 +200,11 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     add_test(NAME wine.kit.dpi144
         COMMAND env -u LC_ALL LANG=C.UTF-8 KIT_DPI=144 ${CMAKE_SOURCE_DIR}/tests/wine/kit.sh kit
                 ${WINE_WORK} ${KIT_FOLDER} --only decision)
-    set_tests_properties(wine.kit.zh936 wine.kit.dpi144 PROPERTIES FIXTURES_REQUIRED wine
+    # Where UTF-8 is the ANSI code page (65001): the decision and the argument tail.
+    add_test(NAME wine.kit.utf8
+        COMMAND env -u LC_ALL LANG=hi_IN.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/kit.sh kit
+                ${WINE_WORK} ${KIT_FOLDER} --only decision,tail)
+    set_tests_properties(wine.kit.zh936 wine.kit.dpi144 wine.kit.utf8 PROPERTIES FIXTURES_REQUIRED wine
         RESOURCE_LOCK wine_prefix TIMEOUT 900 LABELS wine)
     add_test(NAME wine.restore
         COMMAND env -u LC_ALL LANG=C.UTF-8 ${CMAKE_SOURCE_DIR}/tests/wine/restore.sh ${WINE_WORK}

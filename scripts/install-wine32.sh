@@ -8,8 +8,8 @@
 #   4. qemu's i386 emulator registered for i386 ELF files (flag F), before wine32 is installed:
 #      without it every Wine run, the 64-bit ones too, fails with "Exec format error";
 #   5. the i386 architecture and wine32:i386;
-#   6. the locales ja_JP.UTF-8 and zh_CN.UTF-8, with which Wine's ANSI code page is 932 and 936
-#      and its user interface Japanese and Chinese.
+#   6. the locales ja_JP.UTF-8, zh_CN.UTF-8 and hi_IN.UTF-8, with which Wine's ANSI code page is
+#      932, 936 and 65001 (UTF-8), and its user interface Japanese and Chinese.
 # A step that cannot be done stops the script with one line that names it and what to do.
 set -euo pipefail
 
@@ -88,7 +88,7 @@ if ! installed wine32:i386; then
         fail "installing wine32:i386" "see $log"
 fi
 
-for wanted in ja_JP zh_CN; do
+for wanted in ja_JP zh_CN hi_IN; do
     if ! locale -a 2>/dev/null | grep -qix "$wanted.utf8"; then
         root "generating the locale $wanted.UTF-8"
         installed locales || fail "generating the locale $wanted.UTF-8" "install the package locales"
