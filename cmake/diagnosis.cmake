@@ -179,7 +179,7 @@ else()
     # The same analysis against the simulated Windows machine. Its own test program: one
     # program cannot hold two builds of the launcher's functions.
     add_library(diagnosis STATIC ${DIAGNOSIS_SOURCES} $<TARGET_OBJECTS:diagnosis_launcher>
-        platform/simulated/diagnosis_access.cpp winsupport/bytes_shown.cpp
+        diagnosis/simulated_access.cpp winsupport/bytes_shown.cpp
         winsupport/pe_header.cpp winsupport/prediction.cpp)
     # winsupport/ for its pure parts only (bytes shown as text, how UAC's settings read, the
     # PE header, the prediction record, the machine's facts, which the simulated machine tells):

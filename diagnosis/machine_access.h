@@ -1,6 +1,6 @@
 // What the diagnosis reads of the machine besides the launcher's own calls, in one place, so that
 // the same analysis runs on Windows (windows_access.cpp) and, in the host tests, against the
-// simulated Windows machine (platform/simulated/diagnosis_access.cpp). Paths are LAUNCHCK's own:
+// simulated Windows machine (simulated_access.cpp). Paths are LAUNCHCK's own:
 // on Windows UTF-8, read and written through the W functions, so that a folder named outside the
 // ANSI code page is found; on the simulated machine the ANSI bytes it models. What the launcher
 // itself reads or is given (its install folder, its command line) is ANSI, and FromLauncher and

@@ -3,7 +3,7 @@
 // 64-bit, the code pages and user-interface language, UAC and installer detection, elevation.
 // The facts are plain numbers and texts, without <windows.h>: on Windows machine_facts.cpp reads
 // them, and in the diagnosis's host tests ReadMachineFacts tells the simulated machine's
-// (platform/simulated/diagnosis_access.cpp). The other functions here are on Windows only.
+// (diagnosis/simulated_access.cpp). The other functions here are on Windows only.
 #ifndef LAUNCH_WINSUPPORT_MACHINE_FACTS_H
 #define LAUNCH_WINSUPPORT_MACHINE_FACTS_H
 

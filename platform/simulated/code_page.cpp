@@ -93,6 +93,10 @@ const char *CommandLineBuffer() {
     return M().commandLine.c_str();
 }
 
+UINT CodePage() {
+    return M().codePage;
+}
+
 } // namespace sim
 
 using sim::M;

@@ -275,6 +275,15 @@ std::optional<std::string> FolderToEnter(const std::string &path) {
     return full;
 }
 
+std::optional<std::string> ResolvePath(const std::string &path) {
+    return Resolve(path);
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string &fullPath) {
+    auto file = M().fileBytes.find(Fold(fullPath));
+    return file == M().fileBytes.end() ? std::vector<std::uint8_t>() : file->second;
+}
+
 } // namespace sim
 
 using sim::M;

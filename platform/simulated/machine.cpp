@@ -94,4 +94,8 @@ void FailCall(const std::string &operation, int nth, bool fromThenOn) {
     M().faults[operation] = Fault{nth, fromThenOn};
 }
 
+bool SameName(const std::string &a, const std::string &b) {
+    return Fold(a) == Fold(b);
+}
+
 } // namespace sim

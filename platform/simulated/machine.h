@@ -82,8 +82,6 @@ Hive HiveHolding(Hive hive, const std::string &keyPath);
 std::string KeyPath(const std::string &path);
 
 // ---- Code page (code_page.cpp) ----
-// The characters a text holds in the ANSI code page: a lead byte and the byte after it are one.
-std::size_t CharacterCount(const std::string &text);
 // Where the backslashes of a path are: a byte 0x5C that is the second byte of a two-byte
 // character of the ANSI code page is none.
 std::vector<std::size_t> Separators(const std::string &path);
@@ -95,7 +93,6 @@ std::optional<std::string> Normalise(const std::string &full);
 // A path resolved as Windows does against the current directory and the "=X:" entries.
 std::optional<std::string> Resolve(const std::string &given);
 void AddWithParents(std::set<std::string> &into, const std::string &full);
-bool FileExists(const std::string &full);
 // The file WinExec starts for a command line, or empty when none is found.
 std::string FindProgram(const std::string &commandLine);
 

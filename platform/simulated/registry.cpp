@@ -176,6 +176,22 @@ REGSAM LastOpenAccess() {
     return M().lastAccess;
 }
 
+StoredValue ReadStoredValue(Hive hive, const std::string &keyPath, const std::string &name) {
+    StoredValue stored;
+    const KeyMap &keys = KeysOf(HiveHolding(hive, keyPath));
+    auto key = keys.find(KeyPath(keyPath));
+    if (key == keys.end()) {
+        return stored;
+    }
+    stored.open = true;
+    auto value = key->second.find(name);
+    if (value != key->second.end()) {
+        stored.type = value->second.type;
+        stored.bytes = value->second.bytes;
+    }
+    return stored;
+}
+
 } // namespace sim
 
 using sim::M;

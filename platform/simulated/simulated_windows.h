@@ -6,7 +6,8 @@
 // a journal of what the launcher did. Every operation of windows_services.h can be made to fail at
 // a chosen call. For the diagnosis it also holds what LAUNCHCK.EXE reads besides: the registry's
 // other view, HKEY_CURRENT_USER with the virtual store, file bytes, and the Windows and UAC state
-// (diagnosis_access.cpp reads them). It is test machinery only and never part of LAUNCH.EXE.
+// (LAUNCHCK's host build, diagnosis/simulated_access.cpp, reads them). It is test machinery only
+// and never part of LAUNCH.EXE.
 //
 // One file a part of the model: machine.cpp (the state, Reset, the journal, fault injection),
 // registry.cpp, file_system.cpp (folders, paths, the current directory, the program search),
@@ -171,6 +172,27 @@ struct StartOutcome {
 void SetStartOutcome(const std::string &program, const StartOutcome &outcome);
 std::optional<StartOutcome> StartOutcomeOf(const std::string &program);
 const WindowsState &GetWindowsState();
+
+// What LAUNCHCK's host build (diagnosis/simulated_access.cpp) reads of the model besides the
+// launcher's own operations, none of them journalled.
+// A value as stored below the hive that holds the key (HiveHolding's rule); open says whether
+// the key exists, value is nothing when the key holds no such value.
+struct StoredValue {
+    bool open = false;
+    DWORD type = REG_NONE;
+    std::optional<std::vector<std::uint8_t>> bytes;
+};
+StoredValue ReadStoredValue(Hive hive, const std::string &keyPath, const std::string &name);
+// Whether two names are one for Windows, letters folded.
+bool SameName(const std::string &a, const std::string &b);
+// A path resolved as Windows does against the current directory and the "=X:" entries.
+std::optional<std::string> ResolvePath(const std::string &path);
+bool FileExists(const std::string &fullPath);
+// The bytes of a file (empty when it was added without any).
+std::vector<std::uint8_t> FileBytes(const std::string &fullPath);
+// The ANSI code page, as GetACP gives it, and the characters a text holds in it.
+UINT CodePage();
+std::size_t CharacterCount(const std::string &text);
 // Registry virtualization of the launcher's reads: a 32-bit process without a manifest that runs
 // under UAC without elevation ("Registry Virtualization"). Its reads of a key below
 // HKLM\SOFTWARE see the user's virtual store first: a value there wins over the machine's.

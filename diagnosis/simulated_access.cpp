@@ -1,9 +1,9 @@
-// What the diagnosis reads of the machine (diagnosis/machine_access.h, and the machine's facts of
-// winsupport/machine_facts.h), on the simulated machine:
-// the same analysis that LAUNCHCK.EXE makes on Windows, in the host tests. The launcher's own
-// reads go through the simulated operations; the rest reads the model directly.
-#include "machine.h"
+// What the diagnosis reads of the machine (machine_access.h, and the machine's facts of
+// winsupport/machine_facts.h), on the simulated machine: the same analysis that LAUNCHCK.EXE makes
+// on Windows (windows_access.cpp), in the host tests. The launcher's own reads go through the
+// simulated operations; the rest reads the model through its test interface (simulated_windows.h).
 #include "machine_access.h"
+#include "simulated_windows.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,24 +31,22 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
         RegCloseKey(handle);
         return read;
     }
-    if (where == Registry::OtherView && !sim::M().windows.windows64) {
+    if (where == Registry::OtherView && !sim::GetWindowsState().windows64) {
         return read; // 32-bit Windows has one view
     }
-    const sim::KeyMap &keys =
-        sim::KeysOf(sim::HiveHolding(where == Registry::User      ? sim::Hive::CurrentUser
-                                     : where == Registry::Machine ? sim::Hive::Machine
-                                                                  : sim::Hive::MachineOtherView,
-                                     key));
-    auto found = keys.find(sim::KeyPath(key));
-    if (found == keys.end()) {
+    sim::StoredValue stored =
+        sim::ReadStoredValue(where == Registry::User      ? sim::Hive::CurrentUser
+                             : where == Registry::Machine ? sim::Hive::Machine
+                                                          : sim::Hive::MachineOtherView,
+                             key, name);
+    if (!stored.open) {
         return read;
     }
     read.openStatus = ERROR_SUCCESS;
-    auto value = found->second.find(name);
-    if (value != found->second.end()) {
+    if (stored.bytes) {
         read.queryStatus = ERROR_SUCCESS;
-        read.type = value->second.type;
-        read.bytes = value->second.bytes;
+        read.type = stored.type;
+        read.bytes = *stored.bytes;
     }
     return read;
 }
@@ -58,7 +56,7 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
 ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name) {
     ValueRead read = ReadRegistryValue(where, key, name);
     std::string text(read.bytes.begin(), std::find(read.bytes.begin(), read.bytes.end(), 0));
-    for (const auto &foreign : sim::M().windows.foreignNames) {
+    for (const auto &foreign : sim::GetWindowsState().foreignNames) {
         if (read.Found() && text == foreign.launcherReads) {
             read.bytes.assign(foreign.stored.begin(), foreign.stored.end());
             read.bytes.push_back(0);
@@ -72,7 +70,7 @@ std::string LongPath(const std::string &path) {
 }
 
 std::string ShortPath(const std::string &path) {
-    for (const auto &foreign : sim::M().windows.foreignNames) {
+    for (const auto &foreign : sim::GetWindowsState().foreignNames) {
         if (path == foreign.stored) {
             return foreign.shortName;
         }
@@ -81,15 +79,14 @@ std::string ShortPath(const std::string &path) {
 }
 
 DWORD ExecuteAccess(const std::string &path) {
-    auto full = sim::Resolve(path);
-    return full && sim::Fold(*full) == sim::Fold(sim::M().windows.notExecutable)
-               ? ERROR_ACCESS_DENIED
-               : 0;
+    auto full = sim::ResolvePath(path);
+    return full && sim::SameName(*full, sim::GetWindowsState().notExecutable) ? ERROR_ACCESS_DENIED
+                                                                              : 0;
 }
 
 DWORD ActivationContextError(const std::string &program, const std::string &) {
-    auto full = sim::Resolve(program);
-    return full && sim::Fold(*full) == sim::Fold(sim::M().windows.sideBySideFails) ? 14001 : 0;
+    auto full = sim::ResolvePath(program);
+    return full && sim::SameName(*full, sim::GetWindowsState().sideBySideFails) ? 14001 : 0;
 }
 
 // A module's context: the module, whose redirects the test set.
@@ -99,7 +96,7 @@ struct ModuleContext {
 
 std::shared_ptr<const ModuleContext> MakeModuleContext(const std::string &module,
                                                        const std::string &, bool) {
-    auto full = sim::Resolve(module);
+    auto full = sim::ResolvePath(module);
     if (!full) {
         return nullptr;
     }
@@ -108,9 +105,8 @@ std::shared_ptr<const ModuleContext> MakeModuleContext(const std::string &module
 
 DllRedirection RedirectedDll(const ModuleContext &context, const std::string &dll) {
     DllRedirection redirection;
-    for (const auto &redirect : sim::M().windows.redirects) {
-        if (sim::Fold(context.module) == sim::Fold(redirect.module) &&
-            sim::Fold(redirect.dll) == sim::Fold(dll)) {
+    for (const auto &redirect : sim::GetWindowsState().redirects) {
+        if (sim::SameName(context.module, redirect.module) && sim::SameName(redirect.dll, dll)) {
             redirection.redirected = true;
             redirection.manifestPath = redirect.manifestPath;
         }
@@ -119,32 +115,31 @@ DllRedirection RedirectedDll(const ModuleContext &context, const std::string &dl
 }
 
 std::vector<std::string> KnownDlls() {
-    return sim::M().windows.knownDlls;
+    return sim::GetWindowsState().knownDlls;
 }
 
 std::optional<bool> ApiSetImplemented(const std::string &name) {
-    const sim::WindowsState &state = sim::M().windows;
+    const sim::WindowsState &state = sim::GetWindowsState();
     if (!state.apiSetQuery) {
         return std::nullopt;
     }
-    return std::none_of(
-        state.apiSetsAbsent.begin(), state.apiSetsAbsent.end(),
-        [&](const std::string &absent) { return sim::Fold(absent) == sim::Fold(name); });
+    return std::none_of(state.apiSetsAbsent.begin(), state.apiSetsAbsent.end(),
+                        [&](const std::string &absent) { return sim::SameName(absent, name); });
 }
 
 UINT DriveKind(const std::string &root) {
-    const std::string &network = sim::M().windows.networkDrives;
+    const std::string &network = sim::GetWindowsState().networkDrives;
     if (root.size() >= 2 && root[1] == ':' &&
         network.find(static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])))) !=
             std::string::npos) {
         return DriveRemote;
     }
-    auto full = sim::Resolve(root);
+    auto full = sim::ResolvePath(root);
     return full && sim::FolderExists(*full) ? DriveFixed : DriveNoRoot;
 }
 
 PathState ExaminePath(const std::string &path) {
-    auto full = sim::Resolve(path);
+    auto full = sim::ResolvePath(path);
     if (!full) {
         return PathState{false, false, ERROR_INVALID_PARAMETER};
     }
@@ -159,13 +154,11 @@ PathState ExaminePath(const std::string &path) {
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string &path,
                                                        std::uint64_t offset, std::size_t size) {
-    auto full = sim::Resolve(path);
+    auto full = sim::ResolvePath(path);
     if (!full || !sim::FileExists(*full)) {
         return std::nullopt;
     }
-    auto file = sim::M().fileBytes.find(sim::Fold(*full));
-    const std::vector<std::uint8_t> bytes =
-        file == sim::M().fileBytes.end() ? std::vector<std::uint8_t>() : file->second;
+    const std::vector<std::uint8_t> bytes = sim::FileBytes(*full);
     if (offset >= bytes.size()) {
         return std::vector<std::uint8_t>();
     }
@@ -175,7 +168,7 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string &path,
 }
 
 std::string FullPath(const std::string &path) {
-    return sim::Resolve(path).value_or("");
+    return sim::ResolvePath(path).value_or("");
 }
 
 std::string CurrentFolder() {
@@ -185,7 +178,7 @@ std::string CurrentFolder() {
 DWORD EnterFolder(const std::string &path) {
     auto full = sim::FolderToEnter(path);
     if (!full) {
-        std::string resolved = sim::Resolve(path).value_or("");
+        std::string resolved = sim::ResolvePath(path).value_or("");
         if (sim::FolderExists(resolved)) {
             return 206; // ERROR_FILENAME_EXCED_RANGE: too long
         }
@@ -264,7 +257,7 @@ std::string ToLauncher(const std::string &path) {
 
 // The model's paths are the launcher's bytes already, but for the foreign names it holds.
 bool LauncherReads(const std::string &path) {
-    const auto &foreign = sim::M().windows.foreignNames;
+    const auto &foreign = sim::GetWindowsState().foreignNames;
     return std::none_of(foreign.begin(), foreign.end(),
                         [&](const auto &name) { return name.stored == path; });
 }
@@ -294,7 +287,7 @@ std::string ErrorText(DWORD error) {
 namespace kit {
 
 MachineFacts ReadMachineFacts() {
-    const sim::WindowsState &state = sim::M().windows;
+    const sim::WindowsState &state = sim::GetWindowsState();
     auto policy = [](const std::optional<DWORD> &value) {
         return value ? std::to_string(*value) : std::string("(none)");
     };
@@ -303,7 +296,7 @@ MachineFacts ReadMachineFacts() {
     facts.nativeMachine = state.nativeMachine;
     facts.version = state.version;
     facts.process64 = false; // the model is of the 32-bit launcher
-    facts.codePage = sim::M().codePage;
+    facts.codePage = sim::CodePage();
     facts.enableLua = policy(state.enableLua);
     facts.enableInstallerDetection = policy(state.enableInstallerDetection);
     facts.enableVirtualization = policy(state.enableVirtualization);
