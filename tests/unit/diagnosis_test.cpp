@@ -276,6 +276,48 @@ TEST_F(Diagnosis, BoxIsToldWithItsExactTextAndTheReason) {
         << diag::ReportText(d);
 }
 
+// Each reason the box comes for the registered folder is its own Problem, the one the report
+// leads with and the only one the prediction record names.
+TEST_F(Diagnosis, EachFolderTheBoxComesForHasItsOwnCode) {
+    const std::string deep = "E:\\" + std::string(255, 'D'); // 258 characters: the longest entered
+    struct Case {
+        const char *name;
+        std::string folder;     // AppPath
+        bool file = false;      // the path is a file
+        bool made = false;      // the folder exists
+        bool failEnter = false; // the launcher's SetCurrentDirectoryA fails
+        const char *id;
+    } cases[] = {
+        {"empty", "", false, false, false, "LC201"},
+        {"gone", "E:\\GONE", false, false, false, "LC203"},
+        {"a file", "E:\\PROD\\X", true, false, false, "LC204"},
+        {"too deep to enter", deep + "D", false, true, false, "LC205"},
+        {"entered here, not by the launcher", deep, false, true, true, "LC206"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Register(c.folder);
+        if (c.file) {
+            sim::AddFile(c.folder);
+        }
+        if (c.made) {
+            sim::AddFolder(c.folder);
+        }
+        if (c.failEnter) {
+            sim::FailCall("SetCurrentDirectoryA");
+        }
+        diag::Diagnosis d = Run();
+        EXPECT_EQ(d.outcome, diag::Outcome::Box);
+        ASSERT_FALSE(d.findings.empty());
+        EXPECT_EQ(d.findings.front().id, c.id) << diag::ReportText(d);
+        EXPECT_NE(
+            diag::PredictionBlock(d).find("\nprediction.problems=" + std::string(c.id) + "\n"),
+            std::string::npos)
+            << diag::PredictionBlock(d);
+    }
+}
+
 // AppPath names a folder whose name the ANSI code page cannot hold: LAUNCH.EXE reads another
 // name and shows its box. LC207 names the folder as stored, and its command the folder's short
 // name, where the volume made one; a stored name that is no folder is LC203 as before.
