@@ -176,7 +176,7 @@ class Diagnosis : public ::testing::Test {
     // Whether a finding with this identifier is there: a Problem (blocks) or a Note.
     static bool Finds(const diag::Diagnosis &d, const std::string &id, bool blocks = true) {
         return std::any_of(d.findings.begin(), d.findings.end(), [&](const diag::Finding &f) {
-            return f.id == id && f.blocks == blocks;
+            return diag::Id(f.code) == id && f.blocks == blocks;
         });
     }
 
@@ -310,7 +310,7 @@ TEST_F(Diagnosis, EachFolderTheBoxComesForHasItsOwnCode) {
         diag::Diagnosis d = Run();
         EXPECT_EQ(d.outcome, diag::Outcome::Box);
         ASSERT_FALSE(d.findings.empty());
-        EXPECT_EQ(d.findings.front().id, c.id) << diag::ReportText(d);
+        EXPECT_EQ(diag::Id(d.findings.front().code), std::string(c.id)) << diag::ReportText(d);
         EXPECT_NE(
             diag::PredictionBlock(d).find("\nprediction.problems=" + std::string(c.id) + "\n"),
             std::string::npos)
@@ -346,7 +346,7 @@ TEST_F(Diagnosis, FolderNamedOutsideTheCodePage) {
         auto found = std::find_if(d.findings.begin(), d.findings.end(),
                                   [](const diag::Finding &f) { return f.blocks; });
         ASSERT_NE(found, d.findings.end()) << diag::ReportText(d);
-        EXPECT_EQ(found->id, c.id) << diag::ReportText(d);
+        EXPECT_EQ(diag::Id(found->code), std::string(c.id)) << diag::ReportText(d);
         EXPECT_EQ(found->commands,
                   *c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{})
             << diag::ReportText(d);
@@ -452,7 +452,7 @@ TEST_F(Diagnosis, TriedStartThatIsRefusedOrFailsAtOnceBlocks) {
                          : !c.outcome.endedWith               ? ""
                          : *c.outcome.endedWith >= 0xC0000000 ? "LC702"
                                                               : "LC703";
-        EXPECT_EQ(d.findings.empty() ? "" : d.findings.front().id, std::string(id));
+        EXPECT_EQ(d.findings.empty() ? "" : diag::Id(d.findings.front().code), std::string(id));
         EXPECT_EQ(*id != 0 && Finds(d, id, c.blocks), *c.says != 0);
         if (*c.says) {
             EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
