@@ -84,8 +84,9 @@ bool HasLayer(const std::vector<LayersSeen> &seen, const std::string &path,
 void RegistrationFindings(Diagnosis &d);       // LC101-LC105: setup starts
 void StoreFindings(Diagnosis &d);              // LC110, LC111
 void FolderFindings(Diagnosis &d);             // LC201-LC206: the box
-void StartFindings(Diagnosis &d);              // LC301-LC307, LC401
+void StartFindings(Diagnosis &d);              // LC301-LC307
 void TriedFindings(Diagnosis &d);              // LC701-LC703
+void ActivationContextFindings(Diagnosis &d);  // LC401
 void DllFindings(Diagnosis &d);                // LC402-LC405
 void ElevationFindings(Diagnosis &d);          // LC501
 void SuspectedElevationFindings(Diagnosis &d); // LC502

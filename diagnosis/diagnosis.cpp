@@ -192,6 +192,8 @@ void RunChecks(Diagnosis &d) {
             RegistrationFindings(d);
         }
         StartFindings(d);
+        // After the program file's findings and before elevation's: the first Problem leads.
+        ActivationContextFindings(d);
         ElevationFindings(d);
         SuspectedElevationFindings(d);
         DllFindings(d);

@@ -175,6 +175,22 @@ void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &progr
     }
 }
 
+// The program's manifest names an assembly Windows cannot find: no activation context, so no
+// start.
+void ActivationContextFindings(Diagnosis &d) {
+    if (d.search.found.empty() || !d.cannotRun.empty() || !d.sideBySideError) {
+        return;
+    }
+    d.findings.push_back(
+        {Code::NoActivationContext, true,
+         "Windows cannot make the side-by-side activation context of " + Shown(d.search.found) +
+             "'s manifest (" + d.file->manifestFrom + "): " + ErrorText(d.sideBySideError) +
+             ". A start fails with that error and LAUNCH.EXE shows nothing; the Application "
+             "event log (source SideBySide) names the assembly that is missing.",
+         "Install the runtime the product needs (the assembly the event log names), or "
+         "repair the product."});
+}
+
 namespace {
 
 Finding MissingDllFinding(const Diagnosis &d, const DllLookup &dll) {

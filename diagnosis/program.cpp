@@ -175,16 +175,6 @@ void StartFindings(Diagnosis &d) {
              "Let users run the file: its Properties, Security, Users: Read & execute (or "
              "repair the product, which sets it)."});
     }
-    if (d.sideBySideError) {
-        d.findings.push_back(
-            {Code::NoActivationContext, true,
-             "Windows cannot make the side-by-side activation context of " + Shown(search.found) +
-                 "'s manifest (" + d.file->manifestFrom + "): " + ErrorText(d.sideBySideError) +
-                 ". A start fails with that error and LAUNCH.EXE shows nothing; the Application "
-                 "event log (source SideBySide) names the assembly that is missing.",
-             "Install the runtime the product needs (the assembly the event log names), or "
-             "repair the product."});
-    }
     if (!setup && Lower(FolderOf(search.found)) != Lower(d.decision.start->currentDirectory)) {
         d.findings.push_back(
             {Code::StrayCopy, false,
