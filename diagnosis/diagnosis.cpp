@@ -211,6 +211,7 @@ void RunChecks(Diagnosis &d) {
     LayerFindings(d);
     PolicyFindings(d);
     ZoneFindings(d);
+    OtherViewFindings(d);
     OtherFindings(d);
     ScreenCommands(d);
     std::stable_partition(d.findings.begin(), d.findings.end(),

@@ -1,19 +1,9 @@
-// What is left over and where LAUNCHCK ran: another AppPath in the view LAUNCH.EXE does not
-// read (LC106), a window station nobody sees, Wine, an elevated run (LC8xx).
+// Where LAUNCHCK ran: a window station nobody sees, Wine, an elevated run (LC8xx).
 #include "checks.h"
 
 namespace diag {
 
 void OtherFindings(Diagnosis &d) {
-    if (d.other && d.other->read.Found() && d.value.read.Found() &&
-        d.other->read.bytes != d.value.read.bytes) {
-        d.findings.push_back(
-            {Code::OtherViewDiffers, false,
-             "The " + OtherViewName(d.machine) + " registry view holds another AppPath (" +
-                 Shown(FolderText(d.other->read)) + "); LAUNCH.EXE does not read it.",
-             "Nothing, unless the product really lies there: then correct the value LAUNCH.EXE "
-             "reads."});
-    }
     if (!d.machine.desktop.visible) {
         d.findings.push_back(
             {Code::UnseenWindowStation, false,

@@ -75,6 +75,19 @@ void RegistrationFindings(Diagnosis &d) {
     }
 }
 
+// Another AppPath in the view LAUNCH.EXE does not read, beside the one it reads.
+void OtherViewFindings(Diagnosis &d) {
+    if (d.other && d.other->read.Found() && d.value.read.Found() &&
+        d.other->read.bytes != d.value.read.bytes) {
+        d.findings.push_back(
+            {Code::OtherViewDiffers, false,
+             "The " + OtherViewName(d.machine) + " registry view holds another AppPath (" +
+                 Shown(FolderText(d.other->read)) + "); LAUNCH.EXE does not read it.",
+             "Nothing, unless the product really lies there: then correct the value LAUNCH.EXE "
+             "reads."});
+    }
+}
+
 // The store's copy that this run read in place of the machine's value, if any.
 const ValuePlace *ReadFromStore(const Diagnosis &d) {
     for (const ValuePlace &place : d.store) {
