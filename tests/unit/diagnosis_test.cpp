@@ -170,7 +170,15 @@ class Diagnosis : public ::testing::Test {
         request.launcher = Launcher;
         request.tail = tail;
         request.startForReal = startForReal;
-        return diag::Diagnose(request);
+        diag::Diagnosis d = diag::Diagnose(request);
+        // Every finding is a Problem or a Note as the table of codes says its code is.
+        for (const diag::Finding &f : d.findings) {
+            diag::Kind kind = diag::EntryOf(f.code).kind;
+            EXPECT_TRUE(kind == diag::Kind::ProblemOrNote ||
+                        f.blocks == (kind == diag::Kind::Problem))
+                << diag::Id(f.code) << (f.blocks ? " is a Problem" : " is a Note");
+        }
+        return d;
     }
 
     // Whether a finding with this identifier is there: a Problem (blocks) or a Note.
