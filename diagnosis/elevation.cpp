@@ -129,7 +129,7 @@ void SuspectedElevationFindings(Diagnosis &d) {
     bool setup = d.outcome == Outcome::Setup;
     if (d.elevation.mayBeRefused && !d.elevation.refusedDoubleClick && !d.elevation.refusedHere) {
         d.findings.push_back(
-            {Code::ElevationSuspected, false,
+            {Code::ElevationMayBeRefused, false,
              "Windows may refuse to start " + Shown(search.found) +
                  " from LAUNCH.EXE run without elevation (error 740), and LAUNCH.EXE would show "
                  "nothing: " +
