@@ -189,8 +189,10 @@ else()
     target_compile_options(diagnosis PRIVATE ${TEST_WARNINGS})
     target_compile_options(diagnosis_launcher PRIVATE -ftrivial-auto-var-init=pattern)
     add_executable(diagnosis_tests tests/unit/diagnosis_test.cpp tests/unit/pe_header_test.cpp
-        tests/unit/prediction_test.cpp)
+        tests/unit/prediction_test.cpp tests/unit/codes_test.cpp)
     target_link_libraries(diagnosis_tests PRIVATE diagnosis simulated_windows GTest::gtest_main)
+    # The table of codes is held against the page of findings in the sources.
+    target_compile_definitions(diagnosis_tests PRIVATE LAUNCH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     # A case that names only some fields of a machine or an image leaves the others as they are
     # by default.
     target_compile_options(diagnosis_tests PRIVATE ${TEST_WARNINGS} -Wno-missing-field-initializers)

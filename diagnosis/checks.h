@@ -1,8 +1,8 @@
 // The checks of the diagnosis, by family, each a function over the facts Diagnose gathered that
 // adds its findings; and what they share. One file a family: registration.cpp (LC1xx), folder.cpp
 // (LC2xx), program.cpp (LC3xx, and LC7xx for --try), loader.cpp (LC4xx), elevation.cpp (LC5xx),
-// policy.cpp (LC6xx), leftovers.cpp (LC8xx); common.cpp the rest. docs/findings.md lists every
-// identifier.
+// policy.cpp (LC6xx), leftovers.cpp (LC8xx); common.cpp the rest. codes.h holds every code,
+// and docs/findings.md tells each.
 #ifndef LAUNCH_DIAGNOSIS_CHECKS_H
 #define LAUNCH_DIAGNOSIS_CHECKS_H
 
@@ -80,20 +80,22 @@ std::vector<LayersSeen> ReadLayers(const Diagnosis &d, const std::string &path);
 bool HasLayer(const std::vector<LayersSeen> &seen, const std::string &path,
               const std::string &layer);
 
-// ---- The checks ------------------------------------------------------------------------------
-void RegistrationFindings(Diagnosis &d);       // LC101-LC105: setup starts
-void StoreFindings(Diagnosis &d);              // LC110, LC111
-void FolderFindings(Diagnosis &d);             // LC201-LC206: the box
-void StartFindings(Diagnosis &d);              // LC301-LC307, LC401
-void TriedFindings(Diagnosis &d);              // LC701-LC703
-void DllFindings(Diagnosis &d);                // LC402-LC405
-void ElevationFindings(Diagnosis &d);          // LC501
-void SuspectedElevationFindings(Diagnosis &d); // LC502
-void DebuggerFindings(Diagnosis &d);           // LC601
-void LayerFindings(Diagnosis &d);              // LC602, LC603
-void PolicyFindings(Diagnosis &d);             // LC604-LC606
-void ZoneFindings(Diagnosis &d);               // LC607
-void OtherFindings(Diagnosis &d);              // LC106, LC801-LC803
+// ---- The checks, each with the file it is in and the codes it raises ---------------------------
+void RegistrationFindings(Diagnosis &d);       // registration.cpp: LC101-LC105, setup starts
+void OtherViewFindings(Diagnosis &d);          // registration.cpp: LC106
+void StoreFindings(Diagnosis &d);              // registration.cpp: LC110, LC111
+void FolderFindings(Diagnosis &d);             // folder.cpp: LC201-LC207, the box
+void StartFindings(Diagnosis &d);              // program.cpp: LC301-LC307
+void TriedFindings(Diagnosis &d);              // program.cpp: LC701-LC703
+void ActivationContextFindings(Diagnosis &d);  // loader.cpp: LC401
+void DllFindings(Diagnosis &d);                // loader.cpp: LC402-LC405
+void ElevationFindings(Diagnosis &d);          // elevation.cpp: LC501
+void SuspectedElevationFindings(Diagnosis &d); // elevation.cpp: LC502
+void DebuggerFindings(Diagnosis &d);           // policy.cpp: LC601
+void LayerFindings(Diagnosis &d);              // policy.cpp: LC602, LC603
+void PolicyFindings(Diagnosis &d);             // policy.cpp: LC604-LC606
+void ZoneFindings(Diagnosis &d);               // policy.cpp: LC607
+void OtherFindings(Diagnosis &d);              // leftovers.cpp: LC801-LC803
 
 } // namespace diag
 

@@ -192,6 +192,8 @@ void RunChecks(Diagnosis &d) {
             RegistrationFindings(d);
         }
         StartFindings(d);
+        // After the program file's findings and before elevation's: the first Problem leads.
+        ActivationContextFindings(d);
         ElevationFindings(d);
         SuspectedElevationFindings(d);
         DllFindings(d);
@@ -209,6 +211,7 @@ void RunChecks(Diagnosis &d) {
     LayerFindings(d);
     PolicyFindings(d);
     ZoneFindings(d);
+    OtherViewFindings(d);
     OtherFindings(d);
     ScreenCommands(d);
     std::stable_partition(d.findings.begin(), d.findings.end(),

@@ -5,6 +5,7 @@
 #ifndef LAUNCH_DIAGNOSIS_DIAGNOSIS_H
 #define LAUNCH_DIAGNOSIS_DIAGNOSIS_H
 
+#include "codes.h"
 #include "machine_access.h"
 #include "program_file.h"
 #include "seam.h"
@@ -90,10 +91,9 @@ struct LayersSeen {
 // Something that stands in the way (a Problem), or that a support person should know (a Note):
 // in plain words, with what to do about it.
 struct Finding {
-    // Its stable identifier, shown on its line and listed in docs/findings.md: "LC" and three
-    // digits, the first the family of checks (1 registration, 2 folder, 3 program file and
-    // search, 4 loader, 5 elevation, 6 policy, 7 --try, 8 where LAUNCHCK runs).
-    std::string id;
+    // What it finds: Id(code) is its stable identifier, shown on its line and listed in
+    // docs/findings.md (codes.h).
+    Code code;
     bool blocks = false; // LAUNCH.EXE does not start the product's program because of it
     std::string problem = {}, todo = {};
     // Whole command lines that carry out the To do, each shown on a line of its own, so that a

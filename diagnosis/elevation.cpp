@@ -87,7 +87,7 @@ void ElevationFindings(Diagnosis &d) {
     bool setup = d.outcome == Outcome::Setup;
     if (d.elevation.refusedDoubleClick || d.elevation.refusedHere) {
         d.findings.push_back(
-            {"LC501", true,
+            {Code::ElevationRefused, true,
              "Windows refuses to start " + Shown(search.found) +
                  " from LAUNCH.EXE run without elevation (error 740, the requested operation "
                  "requires elevation), and LAUNCH.EXE shows nothing: " +
@@ -129,7 +129,7 @@ void SuspectedElevationFindings(Diagnosis &d) {
     bool setup = d.outcome == Outcome::Setup;
     if (d.elevation.mayBeRefused && !d.elevation.refusedDoubleClick && !d.elevation.refusedHere) {
         d.findings.push_back(
-            {"LC502", false,
+            {Code::ElevationMayBeRefused, false,
              "Windows may refuse to start " + Shown(search.found) +
                  " from LAUNCH.EXE run without elevation (error 740), and LAUNCH.EXE would show "
                  "nothing: " +

@@ -17,7 +17,7 @@ bool UnreadableName(Diagnosis &d) {
     if (!state.exists || !state.folder) {
         return false;
     }
-    Finding finding{"LC207", true,
+    Finding finding{Code::FolderNameOutsideCodePage, true,
                     "AppPath names the folder " + Shown(stored) +
                         ", whose name holds characters the ANSI code page (" +
                         std::to_string(d.machine.codePage) +
@@ -34,6 +34,14 @@ bool UnreadableName(Diagnosis &d) {
     return true;
 }
 
+// A folder the box comes for that reinstalling mends, or the command that names a folder
+// holding the program.
+Finding Reinstall(const Diagnosis &d, Code code, const std::string &problem) {
+    Finding finding{code, true, problem};
+    AddFolderFix(finding, d, "Reinstall the product.");
+    return finding;
+}
+
 } // namespace
 
 void FolderFindings(Diagnosis &d) {
@@ -41,51 +49,47 @@ void FolderFindings(Diagnosis &d) {
         return;
     }
     std::string folder = Shown(d.installFolder);
-    const std::string reinstall = "Reinstall the product.";
-    Finding finding{"LC201", true};
     if (d.installFolder.empty()) {
-        finding.problem = "AppPath is empty: it names no folder.";
-        AddFolderFix(finding, d, reinstall);
+        d.findings.push_back(
+            Reinstall(d, Code::FolderEmpty, "AppPath is empty: it names no folder."));
     } else if (!d.folderState.exists && d.machine.elevated && DriveLetterOf(d.installFolder) &&
                DriveKindOf(d.installFolder) == DriveNoRoot) {
         // A drive mapped in the user's session (a network drive, subst) is not seen by an
         // elevated program: whether the folder exists for a double-click is unknown here.
-        finding.id = "LC202";
-        finding.blocks = false;
-        finding.problem = std::string("The registered folder ") + folder + " is on " +
-                          DriveLetterOf(d.installFolder) +
-                          ":, which names no drive for this elevated run. A drive mapped in the "
-                          "user's session (a network drive, or subst) is not seen by programs "
-                          "run elevated, so whether it is there for a double-click is unknown.";
-        finding.todo = "Run LAUNCHCK again from a command prompt that is not elevated, as the "
-                       "user who has the problem.";
+        d.findings.push_back(
+            {Code::FolderOnUnseenDrive, false,
+             std::string("The registered folder ") + folder + " is on " +
+                 DriveLetterOf(d.installFolder) +
+                 ":, which names no drive for this elevated run. A drive mapped in the "
+                 "user's session (a network drive, or subst) is not seen by programs "
+                 "run elevated, so whether it is there for a double-click is unknown.",
+             "Run LAUNCHCK again from a command prompt that is not elevated, as the user who has "
+             "the problem."});
     } else if (!d.folderState.exists &&
                (d.folderState.error == ERROR_FILE_NOT_FOUND || d.folderState.error == 3)) {
-        finding.id = "LC203";
-        finding.problem = "The registered folder " + folder + " does not exist.";
-        AddFolderFix(finding, d, reinstall);
+        d.findings.push_back(Reinstall(d, Code::FolderMissing,
+                                       "The registered folder " + folder + " does not exist."));
     } else if (d.folderState.exists && !d.folderState.folder) {
-        finding.id = "LC204";
-        finding.problem = "The registered folder " + folder + " is a file, not a folder.";
-        AddFolderFix(finding, d, reinstall);
+        d.findings.push_back(
+            Reinstall(d, Code::FolderIsFile,
+                      "The registered folder " + folder + " is a file, not a folder."));
     } else if (d.enterError != 0) {
-        finding.id = "LC205";
-        finding.problem = "Windows does not enter the registered folder " + folder + ": " +
-                          ErrorText(d.enterError) + ".";
+        std::string problem = "Windows does not enter the registered folder " + folder + ": " +
+                              ErrorText(d.enterError) + ".";
         if (d.enterError == ERROR_ACCESS_DENIED) {
-            finding.todo =
-                "Let users list the folder (its Properties, Security: Users, Read & execute).";
+            d.findings.push_back(
+                {Code::FolderNotEntered, true, problem,
+                 "Let users list the folder (its Properties, Security: Users, Read & execute)."});
         } else {
-            AddFolderFix(finding, d, reinstall);
+            d.findings.push_back(Reinstall(d, Code::FolderNotEntered, problem));
         }
     } else {
-        finding.id = "LC206";
-        finding.problem = "The registered folder " + folder +
-                          " can be entered, but its full path is longer than the 259 bytes "
-                          "LAUNCH.EXE reads back, or its drive entry cannot be set.";
-        finding.todo = LongestFolderAdvice;
+        d.findings.push_back({Code::FolderTooLong, true,
+                              "The registered folder " + folder +
+                                  " can be entered, but its full path is longer than the 259 "
+                                  "bytes LAUNCH.EXE reads back, or its drive entry cannot be set.",
+                              LongestFolderAdvice});
     }
-    d.findings.push_back(finding);
 }
 
 } // namespace diag

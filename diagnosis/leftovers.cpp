@@ -1,22 +1,12 @@
-// What is left over and where LAUNCHCK ran: another AppPath in the view LAUNCH.EXE does not
-// read (LC106), a window station nobody sees, Wine, an elevated run (LC8xx).
+// Where LAUNCHCK ran: a window station nobody sees, Wine, an elevated run (LC8xx).
 #include "checks.h"
 
 namespace diag {
 
 void OtherFindings(Diagnosis &d) {
-    if (d.other && d.other->read.Found() && d.value.read.Found() &&
-        d.other->read.bytes != d.value.read.bytes) {
-        d.findings.push_back(
-            {"LC106", false,
-             "The " + OtherViewName(d.machine) + " registry view holds another AppPath (" +
-                 Shown(FolderText(d.other->read)) + "); LAUNCH.EXE does not read it.",
-             "Nothing, unless the product really lies there: then correct the value LAUNCH.EXE "
-             "reads."});
-    }
     if (!d.machine.desktop.visible) {
         d.findings.push_back(
-            {"LC801", false,
+            {Code::UnseenWindowStation, false,
              "LAUNCHCK runs on " + d.machine.desktop.name + " in session " +
                  std::to_string(d.machine.desktop.session) +
                  ", a window station nobody sees (no WSF_VISIBLE): a LAUNCH.EXE started here "
@@ -26,14 +16,14 @@ void OtherFindings(Diagnosis &d) {
              "command."});
     }
     if (!d.machine.wine.empty()) {
-        d.findings.push_back({"LC802", false,
+        d.findings.push_back({Code::UnderWine, false,
                               "LAUNCHCK ran under Wine " + d.machine.wine +
                                   ", which has no UAC, installer detection or registry "
                                   "virtualization.",
                               "On Windows, run LAUNCHCK as the user who has the problem."});
     } else if (d.machine.elevated) {
         d.findings.push_back(
-            {"LC803", false,
+            {Code::RanElevated, false,
              "LAUNCHCK ran elevated: Windows then neither virtualizes its registry reads nor "
              "refuses installers, so what it saw can differ from what a double-click sees.",
              "Run LAUNCHCK again from a command prompt that is not elevated, as the user who "

@@ -175,6 +175,22 @@ void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &progr
     }
 }
 
+// The program's manifest names an assembly Windows cannot find: no activation context, so no
+// start.
+void ActivationContextFindings(Diagnosis &d) {
+    if (d.search.found.empty() || !d.cannotRun.empty() || !d.sideBySideError) {
+        return;
+    }
+    d.findings.push_back(
+        {Code::NoActivationContext, true,
+         "Windows cannot make the side-by-side activation context of " + Shown(d.search.found) +
+             "'s manifest (" + d.file->manifestFrom + "): " + ErrorText(d.sideBySideError) +
+             ". A start fails with that error and LAUNCH.EXE shows nothing; the Application "
+             "event log (source SideBySide) names the assembly that is missing.",
+         "Install the runtime the product needs (the assembly the event log names), or "
+         "repair the product."});
+}
+
 namespace {
 
 Finding MissingDllFinding(const Diagnosis &d, const DllLookup &dll) {
@@ -182,7 +198,7 @@ Finding MissingDllFinding(const Diagnosis &d, const DllLookup &dll) {
     bool runtime = name.rfind("msvcp", 0) == 0 || name.rfind("vcruntime", 0) == 0 ||
                    name.rfind("msvcr", 0) == 0 || name.rfind("concrt", 0) == 0 ||
                    name.rfind("vcomp", 0) == 0 || name.rfind("mfc", 0) == 0;
-    return {"LC402", true,
+    return {Code::DllMissing, true,
             Shown(dll.neededBy) + " needs " + dll.name +
                 ", which Windows does not find: no side-by-side assembly of its manifest names "
                 "it, and it is not beside it, in the system folders, the current folder or on "
@@ -201,7 +217,7 @@ void DllFindings(Diagnosis &d) {
     for (const DllLookup &dll : d.dlls) {
         if (dll.assemblyLacksIt) {
             d.findings.push_back(
-                {"LC403", true,
+                {Code::AssemblyLacksDll, true,
                  Shown(dll.neededBy) + " needs " + dll.name +
                      ", which its side-by-side assembly (" + Shown(dll.assembly) +
                      ") names, but the file is not in the assembly's folder. Windows then does "
@@ -211,7 +227,7 @@ void DllFindings(Diagnosis &d) {
         } else if (dll.via == DllLookup::ApiSet && dll.implemented == false) {
             bool extension = Lower(dll.name).rfind("ext-", 0) == 0;
             d.findings.push_back(
-                {extension ? "LC405" : "LC404", !extension,
+                {extension ? Code::ExtensionSetMissing : Code::ApiSetMissing, !extension,
                  Shown(dll.neededBy) + " needs the API set " + dll.name +
                      ", which this Windows does not implement (IsApiSetImplemented)" +
                      (extension ? ": an extension set, which an edition of Windows may lack; "

@@ -28,7 +28,7 @@ void DebuggerFindings(Diagnosis &d) {
         std::string key = "HKLM\\" + options + name;
         bool decides = starting == Lower(name) || Lower(name) == Lower(launcher);
         d.findings.push_back(
-            {"LC601",
+            {Code::DebuggerSet,
              decides,
              "A Debugger is set for " + name + " in " + key + ": Windows starts " +
                  Shown(FolderText(debugger)) + " in its place" +
@@ -95,7 +95,7 @@ void LayerFindings(Diagnosis &d) {
                           "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
         bool refuses = UacOn(d.machine) && !DoubleClickElevated(d.machine);
         d.findings.push_back(
-            {admin ? "LC602" : "LC603",
+            {admin ? Code::RunAsAdminLayer : Code::OtherLayer,
              isProgram && admin && refuses,
              "Windows runs " + Shown(layers.path) + " with the compatibility settings \"" +
                  Shown(layers.text) + "\" (" + key +
@@ -136,7 +136,7 @@ void PolicyFindings(Diagnosis &d) {
         std::all_of(safer.bytes.begin(), safer.bytes.end(),
                     [](std::uint8_t b) { return b == 0; })) {
         d.findings.push_back(
-            {"LC604", false,
+            {Code::SoftwareRestriction, false,
              "Software Restriction Policies disallow programs by default "
              "(HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\Safer\\CodeIdentifiers, DefaultLevel "
              "0): a "
@@ -147,7 +147,7 @@ void PolicyFindings(Diagnosis &d) {
                           "")
             .openStatus == ERROR_SUCCESS) {
         d.findings.push_back(
-            {"LC605", false,
+            {Code::AppLockerRules, false,
              "AppLocker has rules for programs "
              "(HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\SrpV2\\Exe): "
              "where they are enforced, a program they do not allow fails with error 1260.",
@@ -159,7 +159,7 @@ void PolicyFindings(Diagnosis &d) {
                           "VerifiedAndReputablePolicyState");
     if (smart.Found() && smart.bytes.size() == 4 && smart.bytes[0] == 1) {
         d.findings.push_back(
-            {"LC606", false,
+            {Code::SmartAppControl, false,
              "Smart App Control is on (HKLM\\SYSTEM\\CurrentControlSet\\Control\\CI\\Policy, "
              "VerifiedAndReputablePolicyState 1): a program that is neither signed by a trusted "
              "publisher nor known to Microsoft is refused (errors 4551 and 577).",
@@ -176,7 +176,7 @@ void ZoneFindings(Diagnosis &d) {
         int zoneId = at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 7);
         if (zoneId >= 3) {
             d.findings.push_back(
-                {"LC607", false,
+                {Code::MarkOfTheWeb, false,
                  "LAUNCH.EXE is marked as downloaded from the " +
                      std::string(zoneId == 3 ? "Internet" : "untrusted zone") +
                      " (ZoneId=" + std::to_string(zoneId) +

@@ -114,14 +114,14 @@ void NotFoundFindings(Diagnosis &d) {
     PathState there = installed.empty() ? PathState{} : ExaminePath(installed);
     if (!setup && there.exists && d.search.currentDirectoryLeftOut) {
         d.findings.push_back(
-            {"LC301", true,
+            {Code::CurrentDirectoryLeftOut, true,
              name + " lies in the install folder, but the environment variable "
                     "NoDefaultCurrentDirectoryInExePath takes the current directory out of "
                     "Windows' search, so it is not found and nothing starts.",
              "Remove NoDefaultCurrentDirectoryInExePath from the environment (System "
              "Properties, Environment Variables), or put LAUNCH.EXE in the install folder."});
     } else if (!setup && there.exists && !FitsLauncher(installed)) {
-        d.findings.push_back({"LC302", true,
+        d.findings.push_back({Code::ProgramPathTooLong, true,
                               name + " lies in the install folder, but its path " +
                                   Shown(installed) +
                                   " is longer than the 259 characters Windows takes for a "
@@ -129,7 +129,7 @@ void NotFoundFindings(Diagnosis &d) {
                               LongestFolderAdvice});
     } else if (setup) {
         d.findings.push_back(
-            {"LC303", true,
+            {Code::SetupNotFound, true,
              "No " + name + " is found beside LAUNCH.EXE (" + Shown(d.launcherFolder) +
                  ") nor in the folder it is started in (" + Shown(d.startIn) +
                  "): nothing starts, and nothing tells the user.",
@@ -138,7 +138,7 @@ void NotFoundFindings(Diagnosis &d) {
                  name + " beside it."});
     } else {
         d.findings.push_back(
-            {"LC304", true,
+            {Code::ProgramNotFound, true,
              name + " is not found: not in the install folder " + Shown(d.installFolder) +
                  ", nor beside LAUNCH.EXE, in the system folders or on PATH. Nothing starts, "
                  "and LAUNCH.EXE shows nothing.",
@@ -157,7 +157,7 @@ void StartFindings(Diagnosis &d) {
         return;
     }
     if (!d.cannotRun.empty()) {
-        d.findings.push_back({"LC305", true,
+        d.findings.push_back({Code::CannotRun, true,
                               "Windows cannot run " + Shown(search.found) + ": " + d.cannotRun +
                                   ". Nothing starts, and LAUNCH.EXE shows nothing.",
                               setup ? "Copy a good " + name + " from the installation medium."
@@ -167,7 +167,7 @@ void StartFindings(Diagnosis &d) {
     }
     if (d.executeError) {
         d.findings.push_back(
-            {"LC306", true,
+            {Code::MayNotRun, true,
              "Windows does not let " +
                  std::string(d.machine.elevated ? "this elevated run" : "this user") + " run " +
                  Shown(search.found) + ": opening it to run it fails with " +
@@ -175,19 +175,9 @@ void StartFindings(Diagnosis &d) {
              "Let users run the file: its Properties, Security, Users: Read & execute (or "
              "repair the product, which sets it)."});
     }
-    if (d.sideBySideError) {
-        d.findings.push_back(
-            {"LC401", true,
-             "Windows cannot make the side-by-side activation context of " + Shown(search.found) +
-                 "'s manifest (" + d.file->manifestFrom + "): " + ErrorText(d.sideBySideError) +
-                 ". A start fails with that error and LAUNCH.EXE shows nothing; the Application "
-                 "event log (source SideBySide) names the assembly that is missing.",
-             "Install the runtime the product needs (the assembly the event log names), or "
-             "repair the product."});
-    }
     if (!setup && Lower(FolderOf(search.found)) != Lower(d.decision.start->currentDirectory)) {
         d.findings.push_back(
-            {"LC307", false,
+            {Code::StrayCopy, false,
              "The " + name + " that starts is " + Shown(search.found) +
                  ", not the one in "
                  "the install folder " +
@@ -269,7 +259,7 @@ Finding EarlyEndFinding(const TriedStart &tried) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
     bool failed = code >= 0xC0000000;
-    Finding finding{failed ? "LC702" : "LC703", failed,
+    Finding finding{failed ? Code::EndedWithError : Code::EndedAtOnce, failed,
                     "Tried (--try), " + Shown(tried.program) + " started but ended within " +
                         std::to_string(TriedStartWaitMs / 1000) + " s, with exit code " +
                         std::to_string(code) + " (" + hex + ")",
@@ -304,7 +294,7 @@ void TriedFindings(Diagnosis &d) {
     const TriedStart &tried = *d.decision.start->tried;
     std::string line = "\"" + Readable(d.decision.start->commandLine) + "\"";
     if (!tried.started) {
-        Finding finding{"LC701", true,
+        Finding finding{Code::StartRefused, true,
                         "Tried (--try), Windows refused to start " + line + " (" +
                             Shown(d.search.found) + "): " + ErrorText(tried.error),
                         "Repair or reinstall the product."};

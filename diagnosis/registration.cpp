@@ -39,7 +39,7 @@ void RegistrationFindings(Diagnosis &d) {
     std::string where = "HKLM\\" + std::string(ProductKey) +
                         (d.machine.windows64 ? " (" + OwnViewName(d.machine) + " view)" : "");
     if (d.other && d.other->read.Found() && !read.Found()) {
-        Finding finding{"LC101", true,
+        Finding finding{Code::OnlyInOtherView, true,
                         "AppPath is only in the " + OtherViewName(d.machine) +
                             " registry view, which LAUNCH.EXE, a " + OwnViewName(d.machine) +
                             " program, does not read: it looks at " + where + ".",
@@ -48,30 +48,43 @@ void RegistrationFindings(Diagnosis &d) {
         AddRegAdd(finding, d, FolderText(d.other->read));
         d.findings.push_back(finding);
     } else if (read.openStatus == ERROR_FILE_NOT_FOUND) {
-        d.findings.push_back({"LC102", true,
+        d.findings.push_back({Code::NotRegistered, true,
                               "The product is not registered: the key " + where +
                                   " does not exist, so LAUNCH.EXE takes it as not installed.",
                               "Install the product. If it is installed, repair or reinstall it "
                               "so that its installer writes AppPath."});
     } else if (read.openStatus != ERROR_SUCCESS) {
         d.findings.push_back(
-            {"LC103", true,
+            {Code::KeyUnreadable, true,
              "The key " + where +
                  " cannot be read: " + ErrorText(static_cast<DWORD>(read.openStatus)) + ".",
              "Let users read the key (regedit, Permissions: Users, Read), or reinstall."});
     } else if (read.queryStatus != ERROR_SUCCESS) {
-        Finding finding{"LC104", true,
+        Finding finding{Code::NoAppPath, true,
                         "The key " + where + " holds no value AppPath (" +
                             ErrorText(static_cast<DWORD>(read.queryStatus)) + ")."};
         AddFolderFix(finding, d, "Repair or reinstall the product.");
         d.findings.push_back(finding);
     } else {
         d.findings.push_back(
-            {"LC105", true,
+            {Code::AppPathTooLong, true,
              "AppPath is " + std::to_string(read.bytes.size()) +
                  " bytes: too long for LAUNCH.EXE, which reads at most 260, a folder of up to 259 "
                  "and its NUL.",
              LongestFolderAdvice});
+    }
+}
+
+// Another AppPath in the view LAUNCH.EXE does not read, beside the one it reads.
+void OtherViewFindings(Diagnosis &d) {
+    if (d.other && d.other->read.Found() && d.value.read.Found() &&
+        d.other->read.bytes != d.value.read.bytes) {
+        d.findings.push_back(
+            {Code::OtherViewDiffers, false,
+             "The " + OtherViewName(d.machine) + " registry view holds another AppPath (" +
+                 Shown(FolderText(d.other->read)) + "); LAUNCH.EXE does not read it.",
+             "Nothing, unless the product really lies there: then correct the value LAUNCH.EXE "
+             "reads."});
     }
 }
 
@@ -97,7 +110,7 @@ void StoreFindings(Diagnosis &d) {
         }
         if (!machineVirtualizes) {
             d.findings.push_back(
-                {"LC111",
+                {Code::StoreCopyUnread,
                  false,
                  "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
                      Shown(FolderText(place.read)) + "; " +
@@ -117,7 +130,7 @@ void StoreFindings(Diagnosis &d) {
         // The machine's own value, read past the store where this run is virtualized.
         bool machineHasNone = d.own && !d.own->read.Found();
         d.findings.push_back(
-            {"LC110",
+            {Code::StoreCopyRead,
              failed || !d.machine.virtualized,
              "A per-user copy of AppPath in the virtual store, " + place.name + ", names " +
                  Shown(FolderText(place.read)) +

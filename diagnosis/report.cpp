@@ -323,7 +323,7 @@ std::string PredictionBlock(const Diagnosis &d) {
     p.exitCode = static_cast<unsigned long>(d.exitCode);
     for (const Finding &finding : d.findings) {
         if (finding.blocks) {
-            p.problems += (p.problems.empty() ? "" : ",") + finding.id;
+            p.problems += (p.problems.empty() ? "" : ",") + std::string(Id(finding.code));
         }
     }
     return kit::PredictionRecord(p);
@@ -341,8 +341,8 @@ std::string ReportText(const Diagnosis &d) {
                 "to support.\n";
     }
     for (const Finding &finding : d.findings) {
-        text += (finding.blocks ? "Problem: [" : "Note: [") + finding.id + "] " + finding.problem +
-                "\n";
+        text += (finding.blocks ? "Problem: [" : "Note: [") + std::string(Id(finding.code)) + "] " +
+                finding.problem + "\n";
         text += "To do: " + finding.todo + "\n";
         // Each command alone on its line, so that a person can copy the line whole.
         for (const std::string &command : finding.commands) {
@@ -352,7 +352,7 @@ std::string ReportText(const Diagnosis &d) {
     // Where support reads more of each code: the release's page of findings, one anchor a code.
     std::string pages;
     for (const Finding &finding : d.findings) {
-        std::string anchor = "docs\\findings.html#lc" + finding.id.substr(2);
+        std::string anchor = "docs\\findings.html#lc" + std::string(Id(finding.code)).substr(2);
         if (pages.find(anchor) == std::string::npos) {
             pages += (pages.empty() ? "" : ", ") + anchor;
         }

@@ -170,13 +170,21 @@ class Diagnosis : public ::testing::Test {
         request.launcher = Launcher;
         request.tail = tail;
         request.startForReal = startForReal;
-        return diag::Diagnose(request);
+        diag::Diagnosis d = diag::Diagnose(request);
+        // Every finding is a Problem or a Note as the table of codes says its code is.
+        for (const diag::Finding &f : d.findings) {
+            diag::Kind kind = diag::EntryOf(f.code).kind;
+            EXPECT_TRUE(kind == diag::Kind::ProblemOrNote ||
+                        f.blocks == (kind == diag::Kind::Problem))
+                << diag::Id(f.code) << (f.blocks ? " is a Problem" : " is a Note");
+        }
+        return d;
     }
 
     // Whether a finding with this identifier is there: a Problem (blocks) or a Note.
     static bool Finds(const diag::Diagnosis &d, const std::string &id, bool blocks = true) {
         return std::any_of(d.findings.begin(), d.findings.end(), [&](const diag::Finding &f) {
-            return f.id == id && f.blocks == blocks;
+            return diag::Id(f.code) == id && f.blocks == blocks;
         });
     }
 
@@ -276,6 +284,48 @@ TEST_F(Diagnosis, BoxIsToldWithItsExactTextAndTheReason) {
         << diag::ReportText(d);
 }
 
+// Each reason the box comes for the registered folder is its own Problem, the one the report
+// leads with and the only one the prediction record names.
+TEST_F(Diagnosis, EachFolderTheBoxComesForHasItsOwnCode) {
+    const std::string deep = "E:\\" + std::string(255, 'D'); // 258 characters: the longest entered
+    struct Case {
+        const char *name;
+        std::string folder;     // AppPath
+        bool file = false;      // the path is a file
+        bool made = false;      // the folder exists
+        bool failEnter = false; // the launcher's SetCurrentDirectoryA fails
+        const char *id;
+    } cases[] = {
+        {"empty", "", false, false, false, "LC201"},
+        {"gone", "E:\\GONE", false, false, false, "LC203"},
+        {"a file", "E:\\PROD\\X", true, false, false, "LC204"},
+        {"too deep to enter", deep + "D", false, true, false, "LC205"},
+        {"entered here, not by the launcher", deep, false, true, true, "LC206"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Register(c.folder);
+        if (c.file) {
+            sim::AddFile(c.folder);
+        }
+        if (c.made) {
+            sim::AddFolder(c.folder);
+        }
+        if (c.failEnter) {
+            sim::FailCall("SetCurrentDirectoryA");
+        }
+        diag::Diagnosis d = Run();
+        EXPECT_EQ(d.outcome, diag::Outcome::Box);
+        ASSERT_FALSE(d.findings.empty());
+        EXPECT_EQ(diag::Id(d.findings.front().code), std::string(c.id)) << diag::ReportText(d);
+        EXPECT_NE(
+            diag::PredictionBlock(d).find("\nprediction.problems=" + std::string(c.id) + "\n"),
+            std::string::npos)
+            << diag::PredictionBlock(d);
+    }
+}
+
 // AppPath names a folder whose name the ANSI code page cannot hold: LAUNCH.EXE reads another
 // name and shows its box. LC207 names the folder as stored, and its command the folder's short
 // name, where the volume made one; a stored name that is no folder is LC203 as before.
@@ -304,7 +354,7 @@ TEST_F(Diagnosis, FolderNamedOutsideTheCodePage) {
         auto found = std::find_if(d.findings.begin(), d.findings.end(),
                                   [](const diag::Finding &f) { return f.blocks; });
         ASSERT_NE(found, d.findings.end()) << diag::ReportText(d);
-        EXPECT_EQ(found->id, c.id) << diag::ReportText(d);
+        EXPECT_EQ(diag::Id(found->code), std::string(c.id)) << diag::ReportText(d);
         EXPECT_EQ(found->commands,
                   *c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{})
             << diag::ReportText(d);
@@ -410,7 +460,7 @@ TEST_F(Diagnosis, TriedStartThatIsRefusedOrFailsAtOnceBlocks) {
                          : !c.outcome.endedWith               ? ""
                          : *c.outcome.endedWith >= 0xC0000000 ? "LC702"
                                                               : "LC703";
-        EXPECT_EQ(d.findings.empty() ? "" : d.findings.front().id, std::string(id));
+        EXPECT_EQ(d.findings.empty() ? "" : diag::Id(d.findings.front().code), std::string(id));
         EXPECT_EQ(*id != 0 && Finds(d, id, c.blocks), *c.says != 0);
         if (*c.says) {
             EXPECT_TRUE(Says(d, c.says, c.blocks)) << diag::ReportText(d);
