@@ -31,12 +31,12 @@ char DriveLetterOf(const std::string &path); // 'Z' of "Z:\...", or 0
 UINT DriveKindOf(const std::string &path);   // DriveKind of its drive, DriveNoRoot for none
 bool OnNetworkDrive(const std::string &path);
 // The view this process, and so LAUNCH.EXE of the same architecture, reads; and the other.
-std::string OwnViewName(const kit::MachineFacts &machine);
-std::string OtherViewName(const kit::MachineFacts &machine);
-bool UacOn(const kit::MachineFacts &machine);
+std::string OwnViewName(const winsupport::MachineFacts &machine);
+std::string OtherViewName(const winsupport::MachineFacts &machine);
+bool UacOn(const winsupport::MachineFacts &machine);
 // A double-click runs elevated only where an elevated run has no filtered token (UAC off, the
 // built-in Administrator): judged for the user, not by LAUNCHCK's own token.
-bool DoubleClickElevated(const kit::MachineFacts &machine);
+bool DoubleClickElevated(const winsupport::MachineFacts &machine);
 // The folder a value names, as a path of LAUNCHCK's.
 std::string FolderText(const ValueRead &read);
 // An argument of a printed command, quoted for reg.exe.
@@ -65,13 +65,13 @@ std::string Verdict(const ValueRead &read, bool registered);
 // The store's copy that this run read in place of the machine's value, if any.
 const ValuePlace *ReadFromStore(const Diagnosis &d);
 // Why Windows cannot run this file as a program here, or "" when it can ("PE Format").
-std::string CannotRun(const ProgramFile &file, const kit::MachineFacts &machine);
+std::string CannotRun(const ProgramFile &file, const winsupport::MachineFacts &machine);
 // WinExec's search for the program's name ("WinExec function").
 ProgramSearch Search(const std::string &name, const std::string &launcherFolder,
                      const std::string &currentDirectory);
 // Whether Windows refuses the program to a launcher that is not elevated.
 Elevation ElevationFor(const ProgramFile &file, const std::string &path,
-                       const kit::MachineFacts &machine, bool runAsInvoker);
+                       const winsupport::MachineFacts &machine, bool runAsInvoker);
 // The DLLs the program imports, and those of the product's own DLLs, where the loader finds them.
 void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &program,
                  const std::string &current);

@@ -80,21 +80,21 @@ std::string FileNameOf(const std::string &path) {
 }
 
 // The view this process, and so LAUNCH.EXE of the same architecture, reads; and the other.
-std::string OwnViewName(const kit::MachineFacts &machine) {
+std::string OwnViewName(const winsupport::MachineFacts &machine) {
     return machine.process64 ? "64-bit" : "32-bit";
 }
 
-std::string OtherViewName(const kit::MachineFacts &machine) {
+std::string OtherViewName(const winsupport::MachineFacts &machine) {
     return machine.process64 ? "32-bit" : "64-bit";
 }
 
-bool UacOn(const kit::MachineFacts &machine) {
-    return machine.wine.empty() && kit::Uac(machine.enableLua) == kit::Setting::On;
+bool UacOn(const winsupport::MachineFacts &machine) {
+    return machine.wine.empty() && winsupport::Uac(machine.enableLua) == winsupport::Setting::On;
 }
 
 // A double-click runs elevated only where an elevated run has no filtered token (UAC off, the
 // built-in Administrator): judged for the user, not by LAUNCHCK's own token.
-bool DoubleClickElevated(const kit::MachineFacts &machine) {
+bool DoubleClickElevated(const winsupport::MachineFacts &machine) {
     return machine.elevated && !machine.fullAdministrator;
 }
 

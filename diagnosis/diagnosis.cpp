@@ -57,7 +57,7 @@ std::string ReadRequest(Diagnosis &d, const Request &request) {
                "(LAUNCHCK runs from any folder)";
     }
     ProgramFile image = ReadProgramFile(d.launcher);
-    if (launcher.folder || image.header.kind != kit::PeHeader::Pe) {
+    if (launcher.folder || image.header.kind != winsupport::PeHeader::Pe) {
         return "not a launcher: " + Shown(d.launcher) + " is not a Windows program (no PE image)";
     }
     d.launcherFolder = FolderOf(d.launcher);
@@ -224,7 +224,7 @@ void RunChecks(Diagnosis &d) {
 // views, the folder or the program), then the checks over them.
 Diagnosis Diagnose(const Request &request) {
     Diagnosis d;
-    d.machine = kit::ReadMachineFacts();
+    d.machine = winsupport::ReadMachineFacts();
     d.inputError = ReadRequest(d, request);
     if (!d.inputError.empty()) {
         return d;

@@ -107,7 +107,7 @@ struct Diagnosis {
     // What was examined.
     std::string launcher, launcherFolder, startIn; // full paths
     std::string commandLine, tail;                 // the launcher's, and its argument tail
-    kit::MachineFacts machine;
+    winsupport::MachineFacts machine;
     std::optional<std::string> noDefaultCurrentDirectory; // the variable, when set
 
     // What the launcher's decision did.

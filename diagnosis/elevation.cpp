@@ -28,7 +28,7 @@ void InstallerLooks(Elevation &elevation, const ProgramFile &file, const std::st
 // overrules both ("Using the RunAsInvoker Fix"). Only the file's name is taken as installer
 // detection's certain rule; a keyword in the version resource makes it a suspect (a Note).
 Elevation ElevationFor(const ProgramFile &file, const std::string &path,
-                       const kit::MachineFacts &machine, bool runAsInvoker) {
+                       const winsupport::MachineFacts &machine, bool runAsInvoker) {
     Elevation elevation;
     InstallerLooks(elevation, file, path);
     const std::string &level = file.executionLevel;
@@ -36,13 +36,14 @@ Elevation ElevationFor(const ProgramFile &file, const std::string &path,
     // Installer detection looks at 32-bit processes: a .NET program for any CPU runs as a 64-bit
     // one on 64-bit Windows.
     bool x86 = ProcessMachine(file, machine.nativeMachine) == MachineI386;
-    kit::Setting detection = kit::InstallerDetection(machine.enableInstallerDetection);
-    bool mayApply = uac && detection != kit::Setting::Off && x86 && level.empty();
-    elevation.detectionApplies = mayApply && detection == kit::Setting::On;
-    elevation.detectionUnknown = mayApply && detection == kit::Setting::Unknown;
-    elevation.detectionWhy = runAsInvoker                     ? "a RUNASINVOKER layer overrules it"
-                             : !UacOn(machine)                ? "UAC is off"
-                             : detection == kit::Setting::Off ? "installer detection is off"
+    winsupport::Setting detection =
+        winsupport::InstallerDetection(machine.enableInstallerDetection);
+    bool mayApply = uac && detection != winsupport::Setting::Off && x86 && level.empty();
+    elevation.detectionApplies = mayApply && detection == winsupport::Setting::On;
+    elevation.detectionUnknown = mayApply && detection == winsupport::Setting::Unknown;
+    elevation.detectionWhy = runAsInvoker      ? "a RUNASINVOKER layer overrules it"
+                             : !UacOn(machine) ? "UAC is off"
+                             : detection == winsupport::Setting::Off ? "installer detection is off"
                              : !x86           ? "it does not run as a 32-bit x86 process"
                              : !level.empty() ? "it has a requestedExecutionLevel"
                                               : "";

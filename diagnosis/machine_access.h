@@ -106,7 +106,7 @@ std::optional<bool> ApiSetImplemented(const std::string &name);
 std::string SystemFolder();  // GetSystemDirectory
 std::string WindowsFolder(); // GetWindowsDirectory
 
-// The machine's facts, and those of this process's token, come from kit::ReadMachineFacts
+// The machine's facts, and those of this process's token, come from winsupport::ReadMachineFacts
 // (machine_facts.h), which the simulated machine defines for the host tests.
 
 // A start made for real (--try): what WinExec does, through CreateProcess so that Windows' own
@@ -134,8 +134,8 @@ std::string Shown(const std::string &path);
 std::string FromLauncher(const std::string &ansi);
 std::string ToLauncher(const std::string &path);
 // Whether the launcher, an ANSI program, reads the path back unchanged from the registry: it
-// converts to the ANSI code page as the ANSI functions do and back to the same text (kit::Ansi),
-// under every code page, UTF-8 included.
+// converts to the ANSI code page as the ANSI functions do and back to the same text
+// (winsupport::Ansi), under every code page, UTF-8 included.
 bool LauncherReads(const std::string &path);
 // Whether a path's bytes are those of the ANSI code page, whose lead bytes may take a 0x5C with
 // them; not so for UTF-8, where no byte of a longer character is a backslash.

@@ -23,7 +23,7 @@ std::string ModulePath() {
         DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            return kit::Utf8(path);
+            return winsupport::Utf8(path);
         }
         path.resize(path.size() * 2);
     }
@@ -31,7 +31,7 @@ std::string ModulePath() {
 
 // ERROR_SUCCESS, or Windows' error of the call that failed, read at once. The path is UTF-8.
 DWORD WriteReport(const std::string &path, const std::string &text) {
-    return kit::WriteWholeFile(kit::FromUtf8(path), text);
+    return winsupport::WriteWholeFile(winsupport::FromUtf8(path), text);
 }
 
 void Show(const std::string &text) {
@@ -41,7 +41,7 @@ void Show(const std::string &text) {
         if (end == std::string::npos) {
             end = text.size();
         }
-        kit::Tell("%s", text.substr(start, end - start).c_str());
+        winsupport::Tell("%s", text.substr(start, end - start).c_str());
         start = end + 1;
     }
 }
@@ -60,15 +60,15 @@ int Run() {
     diag::Arguments arguments =
         diag::ReadArguments(FindArgumentTail(GetCommandLineA(), &leadBytes), leadBytes);
     if (!arguments.error.empty()) {
-        kit::Tell("LAUNCHCK: %s", arguments.error.c_str());
+        winsupport::Tell("LAUNCHCK: %s", arguments.error.c_str());
         return 2;
     }
     if (arguments.help) {
-        kit::Tell("%s", diag::Usage);
+        winsupport::Tell("%s", diag::Usage);
         return 0;
     }
     if (arguments.version) {
-        kit::Tell("LAUNCHCK %s", LAUNCH_VERSION);
+        winsupport::Tell("LAUNCHCK %s", LAUNCH_VERSION);
         return 0;
     }
     std::string self = ModulePath();
@@ -88,22 +88,23 @@ int Run() {
 
     diag::Diagnosis diagnosis = diag::Diagnose(request);
     if (!diagnosis.inputError.empty()) {
-        kit::Tell("LAUNCHCK: %s", diagnosis.inputError.c_str());
+        winsupport::Tell("LAUNCHCK: %s", diagnosis.inputError.c_str());
         return 2;
     }
     std::string text = diag::ReportText(diagnosis);
     Show(text);
     DWORD error = WriteReport(report, text);
     if (error == ERROR_SUCCESS) {
-        kit::Tell("%s", "");
-        kit::Tell("This report is in %s%s", diag::Shown(report).c_str(),
-                  diagnosis.machine.virtualized
-                      ? " (in a folder only administrators may write, such as Program Files, "
-                        "Windows keeps it for this user below %LOCALAPPDATA%\\VirtualStore)"
-                      : "");
+        winsupport::Tell("%s", "");
+        winsupport::Tell(
+            "This report is in %s%s", diag::Shown(report).c_str(),
+            diagnosis.machine.virtualized
+                ? " (in a folder only administrators may write, such as Program Files, "
+                  "Windows keeps it for this user below %LOCALAPPDATA%\\VirtualStore)"
+                : "");
     } else {
-        kit::Tell("LAUNCHCK: the report could not be written to %s: %s",
-                  diag::Shown(report).c_str(), diag::ErrorText(error).c_str());
+        winsupport::Tell("LAUNCHCK: the report could not be written to %s: %s",
+                         diag::Shown(report).c_str(), diag::ErrorText(error).c_str());
     }
     return diag::ExitCode(diagnosis);
 }
@@ -114,7 +115,7 @@ int main() {
     bool pause = OwnConsole();
     int code = Run();
     if (pause) {
-        kit::Tell("Press Enter to close this window.");
+        winsupport::Tell("Press Enter to close this window.");
         std::getchar();
     }
     return code;

@@ -17,21 +17,21 @@ unsigned long BuildNumber(const std::string &version) {
 } // namespace
 
 // Why Windows cannot run this file as a program here, or "" when it can ("PE Format").
-std::string CannotRun(const ProgramFile &file, const kit::MachineFacts &machine) {
+std::string CannotRun(const ProgramFile &file, const winsupport::MachineFacts &machine) {
     if (!file.readable) {
         return file.folder  ? "it is a folder, not a file"
                : file.error ? "it cannot be read: " + ErrorText(file.error)
                             : "it cannot be read";
     }
-    const kit::PeHeader &header = file.header;
+    const winsupport::PeHeader &header = file.header;
     switch (header.kind) {
-    case kit::PeHeader::NoProgram:
+    case winsupport::PeHeader::NoProgram:
         return "it is not a program: its first bytes are not the \"MZ\" of a Windows program";
-    case kit::PeHeader::DosProgram:
+    case winsupport::PeHeader::DosProgram:
         return machine.windows64 ? "it is an MS-DOS or 16-bit Windows program (no PE image), "
                                    "which 64-bit Windows does not run"
                                  : "";
-    case kit::PeHeader::Pe:
+    case winsupport::PeHeader::Pe:
         break;
     }
     if (header.characteristics & 0x2000) {

@@ -19,8 +19,8 @@ constexpr std::uint32_t ResourceManifest = 24; // RT_MANIFEST
 constexpr std::uint32_t ResourceVersion = 16;  // RT_VERSION
 constexpr std::size_t LargestResourceRead = 1 << 20;
 
-constexpr auto Word = kit::LittleWord;
-constexpr auto Dword = kit::LittleDword;
+constexpr auto Word = winsupport::LittleWord;
+constexpr auto Dword = winsupport::LittleDword;
 
 struct Section {
     std::uint32_t address, virtualSize, rawSize, rawOffset;
@@ -330,7 +330,8 @@ void ReadExternalManifest(const std::string &path, ProgramFile *file) {
 
 // What the image's directories hold, read through its section table: the DLLs it imports, its
 // CLR header, its manifest and its version texts.
-void ReadDirectories(const std::string &path, const kit::PeHeader &header, ProgramFile *file) {
+void ReadDirectories(const std::string &path, const winsupport::PeHeader &header,
+                     ProgramFile *file) {
     auto table = ReadFileBytes(path, std::uint64_t{header.signature} + 24 + header.optionalSize,
                                header.sections * 40u);
     if (!table) {
@@ -378,8 +379,8 @@ ProgramFile ReadProgramFile(const std::string &path) {
         file.error = state.error;
         return file;
     }
-    std::optional<kit::PeHeader> header =
-        kit::ReadPeHeader([&path](std::uint64_t offset, std::size_t size) {
+    std::optional<winsupport::PeHeader> header =
+        winsupport::ReadPeHeader([&path](std::uint64_t offset, std::size_t size) {
             return ReadFileBytes(path, offset, size);
         });
     if (!header) {
@@ -387,7 +388,7 @@ ProgramFile ReadProgramFile(const std::string &path) {
     }
     file.readable = true;
     file.header = *header;
-    if (header->kind != kit::PeHeader::Pe) {
+    if (header->kind != winsupport::PeHeader::Pe) {
         return file;
     }
     if (header->resources == 0 && header->clrHeader == 0 && header->imports == 0) {

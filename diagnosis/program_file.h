@@ -26,7 +26,7 @@ struct ProgramFile {
     bool folder = false;     // unreadable because the path names a folder
     // Its headers: what kind of file it is, and for a PE image its machine, characteristics,
     // magic and subsystem. An unreadable file's are the defaults: no program, all 0.
-    kit::PeHeader header;
+    winsupport::PeHeader header;
     // The manifest Windows uses for the process: the RT_MANIFEST resource with ID 1, or where
     // the image embeds none, the file NAME.EXE.manifest beside it ("Using Side-by-side
     // Assemblies as a Resource").

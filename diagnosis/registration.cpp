@@ -103,7 +103,8 @@ void StoreFindings(Diagnosis &d) {
     // With UAC or registry virtualization off, nothing reads the store ("Registry
     // Virtualization"): a copy there is a leftover.
     bool machineVirtualizes =
-        UacOn(d.machine) && kit::Virtualization(d.machine.enableVirtualization) == kit::Setting::On;
+        UacOn(d.machine) &&
+        winsupport::Virtualization(d.machine.enableVirtualization) == winsupport::Setting::On;
     for (const ValuePlace &place : d.store) {
         if (!place.read.Found()) {
             continue;

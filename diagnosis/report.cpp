@@ -12,12 +12,12 @@ namespace {
 
 // The first bytes of a value as text, and in hex with how many more there are.
 std::string Printable(const std::vector<std::uint8_t> &bytes, std::size_t most) {
-    return kit::Printable(std::string(
+    return winsupport::Printable(std::string(
         bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(most, bytes.size()))));
 }
 
 std::string Hex(const std::vector<std::uint8_t> &bytes, std::size_t most) {
-    std::string out = kit::HexBytes(bytes.data(), std::min(most, bytes.size()), " ");
+    std::string out = winsupport::HexBytes(bytes.data(), std::min(most, bytes.size()), " ");
     if (bytes.size() > most) {
         out += " ... (" + std::to_string(bytes.size() - most) + " more)";
     }
@@ -132,7 +132,7 @@ std::string ValueLines(const std::string &label, const ValuePlace &place) {
            " bytes: " + Printable(read.bytes, 600) + "\n    hex: " + Hex(read.bytes, 600) + "\n";
 }
 
-std::string ElevationText(const kit::MachineFacts &m) {
+std::string ElevationText(const winsupport::MachineFacts &m) {
     if (!m.wine.empty()) {
         return m.elevated ? "yes (Wine runs every program as an administrator)" : "no";
     }
@@ -152,7 +152,7 @@ std::string ElevationText(const kit::MachineFacts &m) {
 }
 
 std::string MachineLines(const Diagnosis &d) {
-    const kit::MachineFacts &m = d.machine;
+    const winsupport::MachineFacts &m = d.machine;
     std::string lines = "This machine and this run\n";
     lines += "  Windows:           " + (m.version.empty() ? "(unknown)" : m.version) + "; " +
              (m.windows64 ? "64-bit" : "32-bit") + ", " + MachineName(m.nativeMachine) + "\n";
@@ -167,12 +167,12 @@ std::string MachineLines(const Diagnosis &d) {
                                          "elevation (\"Registry Virtualization\")"
                                        : "off for this run") +
              "\n";
-    kit::Setting detection = kit::InstallerDetection(m.enableInstallerDetection);
-    lines += "  UAC:               " + std::string(kit::SettingName(kit::Uac(m.enableLua))) +
-             " (EnableLUA " + m.enableLua +
-             "); installer detection: " + kit::SettingName(detection) +
+    winsupport::Setting detection = winsupport::InstallerDetection(m.enableInstallerDetection);
+    lines += "  UAC:               " +
+             std::string(winsupport::SettingName(winsupport::Uac(m.enableLua))) + " (EnableLUA " +
+             m.enableLua + "); installer detection: " + winsupport::SettingName(detection) +
              " (EnableInstallerDetection " + m.enableInstallerDetection +
-             (detection == kit::Setting::Unknown
+             (detection == winsupport::Setting::Unknown
                   ? "; not set, its default is given both as on and as off in \"User Account "
                     "Control settings and configuration\")\n"
                   : ")\n");
@@ -212,8 +212,8 @@ std::string SearchLines(const Diagnosis &d) {
 std::string FileLines(const Diagnosis &d) {
     const ProgramFile &file = *d.file;
     std::string lines = "The program file " + Shown(d.search.found) + "\n";
-    const kit::PeHeader &header = file.header;
-    if (header.kind != kit::PeHeader::Pe) {
+    const winsupport::PeHeader &header = file.header;
+    if (header.kind != winsupport::PeHeader::Pe) {
         return lines + "  " + (d.cannotRun.empty() ? "an MS-DOS program" : d.cannotRun) + "\n";
     }
     lines += "  " + std::string(header.magic == 0x20B ? "PE32+" : "PE32") + " image for " +
@@ -313,7 +313,7 @@ std::string DecisionLines(const Diagnosis &d) {
 } // namespace
 
 std::string PredictionBlock(const Diagnosis &d) {
-    kit::Prediction p;
+    winsupport::Prediction p;
     p.outcome = OutcomeName(d.outcome);
     // In the launcher's own bytes, as the kit compares them with what the stand-in recorded.
     p.program = ToLauncher(d.program);
@@ -326,7 +326,7 @@ std::string PredictionBlock(const Diagnosis &d) {
             p.problems += (p.problems.empty() ? "" : ",") + std::string(Id(finding.code));
         }
     }
-    return kit::PredictionRecord(p);
+    return winsupport::PredictionRecord(p);
 }
 
 std::string ReportText(const Diagnosis &d) {

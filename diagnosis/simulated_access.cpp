@@ -284,7 +284,7 @@ std::string ErrorText(DWORD error) {
 } // namespace diag
 
 // The machine's facts (machine_facts.h) as LAUNCHCK would read them on the simulated machine.
-namespace kit {
+namespace winsupport {
 
 MachineFacts ReadMachineFacts() {
     const sim::WindowsState &state = sim::GetWindowsState();
@@ -313,4 +313,4 @@ MachineFacts ReadMachineFacts() {
     return facts;
 }
 
-} // namespace kit
+} // namespace winsupport

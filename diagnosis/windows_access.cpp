@@ -26,7 +26,7 @@ template <typename Call> std::string Filled(Call call) {
         DWORD length = call(text.data(), size);
         if (length < size) {
             text.resize(length);
-            return kit::Utf8(text);
+            return winsupport::Utf8(text);
         }
         size = length; // it grew meanwhile
     }
@@ -61,7 +61,7 @@ struct VirtualizationOff {
 } // namespace
 
 DWORD ExecuteAccess(const std::string &path) {
-    HANDLE file = CreateFileW(kit::FromUtf8(path).c_str(), FILE_EXECUTE | SYNCHRONIZE,
+    HANDLE file = CreateFileW(winsupport::FromUtf8(path).c_str(), FILE_EXECUTE | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -75,9 +75,9 @@ namespace {
 
 // The activation context Windows makes of a module's manifest: the embedded one (resource ID
 // resource), or manifestFile. Empty, with the error, when it makes none.
-kit::UniqueActCtx MadeContext(const std::string &module, const std::string &manifestFile,
-                              WORD resource, DWORD *error) {
-    std::wstring source = kit::FromUtf8(manifestFile.empty() ? module : manifestFile);
+winsupport::UniqueActCtx MadeContext(const std::string &module, const std::string &manifestFile,
+                                     WORD resource, DWORD *error) {
+    std::wstring source = winsupport::FromUtf8(manifestFile.empty() ? module : manifestFile);
     ACTCTXW context{};
     context.cbSize = sizeof context;
     context.lpSource = source.c_str();
@@ -87,7 +87,7 @@ kit::UniqueActCtx MadeContext(const std::string &module, const std::string &mani
     }
     HANDLE handle = CreateActCtxW(&context);
     *error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    return kit::UniqueActCtx(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+    return winsupport::UniqueActCtx(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
 } // namespace
@@ -99,7 +99,7 @@ DWORD ActivationContextError(const std::string &program, const std::string &mani
 }
 
 struct ModuleContext {
-    kit::UniqueActCtx context;
+    winsupport::UniqueActCtx context;
 };
 
 std::shared_ptr<const ModuleContext>
@@ -107,7 +107,8 @@ MakeModuleContext(const std::string &module, const std::string &manifestFile, bo
     // CREATEPROCESS_MANIFEST_RESOURCE_ID for a program, ISOLATIONAWARE_MANIFEST_RESOURCE_ID for a
     // DLL ("Using Side-by-side Assemblies as a Resource").
     DWORD error = 0;
-    kit::UniqueActCtx context = MadeContext(module, manifestFile, moduleIsDll ? 2 : 1, &error);
+    winsupport::UniqueActCtx context =
+        MadeContext(module, manifestFile, moduleIsDll ? 2 : 1, &error);
     if (!context) {
         return nullptr;
     }
@@ -122,7 +123,7 @@ DllRedirection RedirectedDll(const ModuleContext &module, const std::string &dll
     }
     ACTCTX_SECTION_KEYED_DATA data{};
     data.cbSize = sizeof data;
-    std::wstring name = kit::FromUtf8(dll);
+    std::wstring name = winsupport::FromUtf8(dll);
     BOOL found =
         FindActCtxSectionStringW(FIND_ACTCTX_SECTION_KEY_RETURN_HACTCTX, nullptr,
                                  ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, name.c_str(), &data);
@@ -130,7 +131,7 @@ DllRedirection RedirectedDll(const ModuleContext &module, const std::string &dll
     if (!found) {
         return redirection;
     }
-    kit::UniqueActCtx holder(data.hActCtx);
+    winsupport::UniqueActCtx holder(data.hActCtx);
     redirection.redirected = true;
     DWORD index = data.ulAssemblyRosterIndex;
     SIZE_T needed = 0;
@@ -144,10 +145,10 @@ DllRedirection RedirectedDll(const ModuleContext &module, const std::string &dll
             reinterpret_cast<const ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION *>(
                 buffer.data());
         if (info->lpAssemblyManifestPath) {
-            redirection.manifestPath = kit::Utf8(info->lpAssemblyManifestPath);
+            redirection.manifestPath = winsupport::Utf8(info->lpAssemblyManifestPath);
         }
         if (info->lpAssemblyDirectoryName) {
-            redirection.directoryName = kit::Utf8(info->lpAssemblyDirectoryName);
+            redirection.directoryName = winsupport::Utf8(info->lpAssemblyDirectoryName);
         }
     }
     return redirection;
@@ -155,10 +156,10 @@ DllRedirection RedirectedDll(const ModuleContext &module, const std::string &dll
 
 std::vector<std::string> KnownDlls() {
     std::vector<std::string> names;
-    kit::ViewKey key;
-    if (kit::OpenKey(HKEY_LOCAL_MACHINE,
-                     L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs", 0,
-                     KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    winsupport::ViewKey key;
+    if (winsupport::OpenKey(HKEY_LOCAL_MACHINE,
+                            L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs", 0,
+                            KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
         return names;
     }
     for (DWORD index = 0;; index++) {
@@ -175,7 +176,7 @@ std::vector<std::string> KnownDlls() {
             continue;
         }
         data[dataSize] = data[dataSize + 1] = 0;
-        names.push_back(kit::Utf8(reinterpret_cast<const wchar_t *>(data)));
+        names.push_back(winsupport::Utf8(reinterpret_cast<const wchar_t *>(data)));
     }
     return names;
 }
@@ -192,8 +193,8 @@ std::optional<bool> ApiSetImplemented(const std::string &name) {
     // The set's name without ".dll", as "Detect API set availability" passes it.
     std::string contract = name;
     if (contract.size() > 4 &&
-        CompareStringOrdinal(kit::Wide(contract.substr(contract.size() - 4)).c_str(), -1, L".dll",
-                             -1, TRUE) == CSTR_EQUAL) {
+        CompareStringOrdinal(winsupport::Wide(contract.substr(contract.size() - 4)).c_str(), -1,
+                             L".dll", -1, TRUE) == CSTR_EQUAL) {
         contract.resize(contract.size() - 4);
     }
     return call(contract.c_str()) != FALSE;
@@ -206,12 +207,12 @@ UINT DriveKind(const std::string &root) {
 // Opens key for reading where it is kept. The virtual store is read at its own path in the
 // 64-bit view, where it is not redirected. This process's own registry view is the launcher's;
 // the other view is named explicitly ("Accessing an Alternate Registry View").
-static LONG OpenToRead(Registry where, const std::string &key, kit::ViewKey *opened) {
+static LONG OpenToRead(Registry where, const std::string &key, winsupport::ViewKey *opened) {
     HKEY root = where == Registry::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     REGSAM view = where == Registry::OwnView     ? 0
-                  : where == Registry::OtherView ? kit::OtherView
+                  : where == Registry::OtherView ? winsupport::OtherView
                                                  : KEY_WOW64_64KEY;
-    return kit::OpenKey(root, kit::Wide(key), view, KEY_READ, opened);
+    return winsupport::OpenKey(root, winsupport::Wide(key), view, KEY_READ, opened);
 }
 
 ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::string &name) {
@@ -220,27 +221,28 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
         return ReadRegistryValue(Registry::OwnView, key, name);
     }
     ValueRead read;
-    kit::ViewKey opened;
+    winsupport::ViewKey opened;
     read.openStatus = OpenToRead(where, key, &opened);
     if (read.openStatus == ERROR_SUCCESS) {
         // As the launcher reads it: a string in the ANSI code page.
-        read.queryStatus = kit::ReadValueAnsi(opened.get(), name, &read.type, &read.bytes);
+        read.queryStatus = winsupport::ReadValueAnsi(opened.get(), name, &read.type, &read.bytes);
     }
     return read;
 }
 
 ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name) {
     ValueRead read;
-    kit::ViewKey opened;
+    winsupport::ViewKey opened;
     read.openStatus = OpenToRead(where, key, &opened);
     std::vector<BYTE> bytes;
     if (read.openStatus == ERROR_SUCCESS) {
-        read.queryStatus = kit::ReadValue(opened.get(), kit::FromUtf8(name), &read.type, &bytes);
+        read.queryStatus =
+            winsupport::ReadValue(opened.get(), winsupport::FromUtf8(name), &read.type, &bytes);
     }
     if (read.queryStatus == ERROR_SUCCESS) {
         std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
         std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
-        std::string utf8 = kit::Utf8(text.substr(0, text.find(L'\0')));
+        std::string utf8 = winsupport::Utf8(text.substr(0, text.find(L'\0')));
         read.bytes.assign(utf8.begin(), utf8.end());
         read.bytes.push_back(0);
     }
@@ -248,7 +250,7 @@ ValueRead ReadRegistryText(Registry where, const std::string &key, const std::st
 }
 
 std::string LongPath(const std::string &path) {
-    std::wstring wide = kit::FromUtf8(path);
+    std::wstring wide = winsupport::FromUtf8(path);
     std::string longer = Filled([&wide](wchar_t *buffer, DWORD size) {
         return GetLongPathNameW(wide.c_str(), buffer, size);
     });
@@ -256,14 +258,14 @@ std::string LongPath(const std::string &path) {
 }
 
 std::string ShortPath(const std::string &path) {
-    std::wstring wide = kit::FromUtf8(path);
+    std::wstring wide = winsupport::FromUtf8(path);
     return Filled([&wide](wchar_t *buffer, DWORD size) {
         return GetShortPathNameW(wide.c_str(), buffer, size);
     });
 }
 
 PathState ExaminePath(const std::string &path) {
-    DWORD attributes = GetFileAttributesW(kit::FromUtf8(path).c_str());
+    DWORD attributes = GetFileAttributesW(winsupport::FromUtf8(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return PathState{false, false, GetLastError()};
     }
@@ -272,7 +274,8 @@ PathState ExaminePath(const std::string &path) {
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string &path,
                                                        std::uint64_t offset, std::size_t size) {
-    std::optional<std::string> bytes = kit::ReadFilePart(kit::FromUtf8(path), offset, size);
+    std::optional<std::string> bytes =
+        winsupport::ReadFilePart(winsupport::FromUtf8(path), offset, size);
     if (!bytes) {
         return std::nullopt;
     }
@@ -280,7 +283,7 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string &path,
 }
 
 std::string FullPath(const std::string &path) {
-    std::wstring wide = kit::FromUtf8(path);
+    std::wstring wide = winsupport::FromUtf8(path);
     return Filled([&wide](wchar_t *buffer, DWORD size) {
         return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
     });
@@ -291,15 +294,15 @@ std::string CurrentFolder() {
 }
 
 DWORD EnterFolder(const std::string &path) {
-    return SetCurrentDirectoryW(kit::FromUtf8(path).c_str()) ? 0 : GetLastError();
+    return SetCurrentDirectoryW(winsupport::FromUtf8(path).c_str()) ? 0 : GetLastError();
 }
 
 bool CurrentDirectoryInSearch(const std::string &name) {
-    return NeedCurrentDirectoryForExePathW(kit::FromUtf8(name).c_str()) != FALSE;
+    return NeedCurrentDirectoryForExePathW(winsupport::FromUtf8(name).c_str()) != FALSE;
 }
 
 std::optional<std::string> Variable(const std::string &name) {
-    std::wstring wide = kit::FromUtf8(name);
+    std::wstring wide = winsupport::FromUtf8(name);
     SetLastError(0);
     if (GetEnvironmentVariableW(wide.c_str(), nullptr, 0) == 0 &&
         GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
@@ -327,11 +330,11 @@ TriedStart StartForReal(const char *commandLine, UINT show) {
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(show);
-    kit::StartRequest request;
+    winsupport::StartRequest request;
     request.commandLine = commandLine;
     request.startup = &startup;
     // Tried once, as WinExec tries: what happens then is what the user would see.
-    kit::StartedProcess started = kit::StartProcess(request);
+    winsupport::StartedProcess started = winsupport::StartProcess(request);
     if (started.error != ERROR_SUCCESS) {
         tried.error = started.error;
         return tried;
@@ -342,7 +345,7 @@ TriedStart StartForReal(const char *commandLine, UINT show) {
     DWORD size = static_cast<DWORD>(path.size());
     if (QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
         path.resize(size);
-        tried.program = kit::Utf8(path);
+        tried.program = winsupport::Utf8(path);
     }
     DWORD exitCode = 0;
     if (WaitForSingleObject(process, TriedStartWaitMs) == WAIT_OBJECT_0 &&
@@ -366,19 +369,19 @@ std::string Shown(const std::string &path) {
 }
 
 std::string FromLauncher(const std::string &ansi) {
-    return kit::Utf8(kit::Wide(ansi));
+    return winsupport::Utf8(winsupport::Wide(ansi));
 }
 
 // As the ANSI functions convert: a character the code page lacks becomes its nearest one, or
 // '?' (Wine gives LAUNCH.EXE in C:\\Ωμέγα, under code page 1252, the command line
 // "C:\\Oµ??a\\LAUNCH.EXE"; that Windows converts the same way is inferred).
 std::string ToLauncher(const std::string &path) {
-    return kit::Ansi(kit::FromUtf8(path));
+    return winsupport::Ansi(winsupport::FromUtf8(path));
 }
 
 bool LauncherReads(const std::string &path) {
     bool exact = false;
-    kit::Ansi(kit::FromUtf8(path), &exact);
+    winsupport::Ansi(winsupport::FromUtf8(path), &exact);
     return exact;
 }
 
@@ -387,11 +390,11 @@ bool PathBytesAreAnsi() {
 }
 
 bool FitsLauncher(const std::string &path) {
-    return kit::FromUtf8(path).size() < MAX_PATH;
+    return winsupport::FromUtf8(path).size() < MAX_PATH;
 }
 
 std::string ErrorText(DWORD error) {
-    return kit::ErrorText(error);
+    return winsupport::ErrorText(error);
 }
 
 } // namespace diag

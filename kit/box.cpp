@@ -16,6 +16,8 @@
 
 namespace kit {
 
+using namespace winsupport; // the Windows library the kit stands on
+
 namespace {
 
 // PrintWindow's flag for windows drawn by DirectX as well (Windows 8.1 and later); older Windows

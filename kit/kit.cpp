@@ -27,8 +27,9 @@
 #include <ctime>
 #include <exception>
 
-
 namespace kit {
+
+using namespace winsupport; // the Windows library the kit stands on
 
 namespace {
 

@@ -15,6 +15,8 @@
 
 namespace kit {
 
+using namespace winsupport; // the Windows library the kit stands on
+
 namespace {
 
 std::wstring StandinFile;

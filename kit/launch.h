@@ -14,6 +14,8 @@
 
 namespace kit {
 
+using namespace winsupport; // the Windows library the kit stands on
+
 // The stand-in that PlaceStandin copies, and the file it records into (the stand-ins find it
 // through the environment variable LAUNCH_RECORD, set here too).
 void SetHelperFiles(const std::wstring &standin, const std::wstring &record);

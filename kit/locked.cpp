@@ -9,6 +9,8 @@
 #include <sddl.h>
 
 namespace kit {
+
+using namespace winsupport; // the Windows library the kit stands on
 namespace {
 
 // The security attributes an SDDL text gives; empty (null descriptor) when it cannot be converted.

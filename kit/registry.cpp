@@ -6,6 +6,8 @@
 #include "text.h"
 
 namespace kit {
+
+using namespace winsupport; // the Windows library the kit stands on
 namespace {
 
 LONG CreateProductKey(REGSAM view, const char *path, ViewKey *key) {

@@ -18,10 +18,11 @@
 
 namespace kit {
 
+using namespace winsupport; // the Windows library the kit stands on
+
 inline constexpr char ProductKey[] = "SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000";
 inline constexpr char Wow6432NodeProductKey[] =
     "SOFTWARE\\Wow6432Node\\Talvox\\Ombrik\\Quarlo\\1.000";
-
 
 // Removes HKLM\SOFTWARE\Talvox with everything below it from both views. False, with what could
 // not be removed in *why, when something stays. A symbolic link is never removed (deleting it by

@@ -14,6 +14,8 @@
 #include <memory>
 
 namespace kit::registry {
+
+using namespace winsupport; // the Windows library the kit stands on
 namespace {
 
 constexpr wchar_t LinkValue[] = L"SymbolicLinkValue";

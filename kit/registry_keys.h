@@ -18,6 +18,8 @@
 
 namespace kit::registry {
 
+using namespace winsupport; // the Windows library the kit stands on
+
 struct View {
     const char *name; // in the text
     REGSAM flag;

@@ -8,6 +8,8 @@
 
 namespace kit {
 
+using namespace winsupport; // the Windows library the kit stands on
+
 using namespace registry;
 
 namespace {

@@ -12,6 +12,8 @@
 
 namespace kit {
 
+using namespace winsupport; // the Windows library the kit stands on
+
 using namespace registry;
 
 namespace {

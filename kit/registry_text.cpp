@@ -9,6 +9,8 @@
 #include <utility>
 
 namespace kit {
+
+using namespace winsupport; // the Windows library the kit stands on
 namespace {
 
 int HexDigit(char c) {

@@ -26,6 +26,8 @@
 
 namespace kit {
 
+using namespace winsupport; // the Windows library the kit stands on
+
 namespace {
 
 #define LAUNCHER_FOLDER "%R\\bin"

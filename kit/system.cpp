@@ -15,6 +15,8 @@
 
 namespace kit {
 
+using namespace winsupport; // the Windows library the kit stands on
+
 std::string ImageProblem(const std::wstring &path) {
     DWORD error = ERROR_SUCCESS;
     std::optional<PeHeader> header =

@@ -11,10 +11,11 @@
 #include "owners.h"
 #include "console.h"
 
-
 #include <cstdio>
 
 namespace kit {
+
+using namespace winsupport; // the Windows library the kit stands on
 
 World TheWorld;
 

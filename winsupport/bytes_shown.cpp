@@ -1,7 +1,7 @@
 // Bytes shown as text; see bytes_shown.h.
 #include "bytes_shown.h"
 
-namespace kit {
+namespace winsupport {
 
 std::string HexBytes(const void *bytes, std::size_t size, std::string_view between) {
     static const char digits[] = "0123456789abcdef";
@@ -36,4 +36,4 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
-} // namespace kit
+} // namespace winsupport

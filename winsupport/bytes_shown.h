@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace winsupport {
 
 // Two lowercase hex digits a byte, between after each pair but the last: "4a00ff", "4a 00 ff".
 std::string HexBytes(const void *bytes, std::size_t size, std::string_view between = "");
@@ -15,6 +15,6 @@ std::string HexBytes(const void *bytes, std::size_t size, std::string_view betwe
 // same on every code page.
 std::string Printable(std::string_view text);
 
-} // namespace kit
+} // namespace winsupport
 
 #endif

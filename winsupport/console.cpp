@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace kit {
+namespace winsupport {
 
 namespace {
 
@@ -91,4 +91,4 @@ void Tell(const char *format, ...) {
     va_end(arguments);
 }
 
-} // namespace kit
+} // namespace winsupport

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace kit {
+namespace winsupport {
 
 // Opens the report file. False when it cannot be written.
 bool OpenReport(const std::wstring &path);
@@ -19,6 +19,6 @@ void Note(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // A line on the console only (before the report is open, or after it is closed).
 void Tell(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-} // namespace kit
+} // namespace winsupport
 
 #endif

@@ -8,7 +8,7 @@
 #include "text_api.h"
 #endif
 
-namespace kit {
+namespace winsupport {
 
 std::string Utf8(std::wstring_view text) {
     if (text.empty()) {
@@ -66,4 +66,4 @@ std::string Ansi(std::wstring_view wide, bool *exact) {
     return out;
 }
 
-} // namespace kit
+} // namespace winsupport

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace kit {
+namespace winsupport {
 
 namespace {
 
@@ -136,4 +136,4 @@ DWORD ReplaceWholeFile(const std::wstring &path, std::string_view bytes,
     return error;
 }
 
-} // namespace kit
+} // namespace winsupport

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace winsupport {
 
 // Whether a file or folder is at path.
 bool Exists(const std::wstring &path);
@@ -35,6 +35,6 @@ DWORD WriteWholeFile(const std::wstring &path, std::string_view bytes,
 DWORD ReplaceWholeFile(const std::wstring &path, std::string_view bytes,
                        SECURITY_ATTRIBUTES *security = nullptr);
 
-} // namespace kit
+} // namespace winsupport
 
 #endif

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace kit {
+namespace winsupport {
 
 // A value of HKLM's 64-bit view as text, "(none)" when it is not there.
 std::string MachineValue(const wchar_t *key, const wchar_t *name) {
@@ -217,4 +217,4 @@ MachineFacts ReadMachineFacts() {
     return facts;
 }
 
-} // namespace kit
+} // namespace winsupport

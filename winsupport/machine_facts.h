@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kit {
+namespace winsupport {
 
 // The window station and desktop a process runs on. Only a window station with WSF_VISIBLE
 // shows its windows to a person ("USEROBJECTFLAGS structure"); a service's, or a hosted CI
@@ -56,6 +56,6 @@ bool RunsElevated();
 // A value of HKLM's 64-bit view as text, "(none)" when it is not there.
 std::string MachineValue(const wchar_t *key, const wchar_t *name);
 
-} // namespace kit
+} // namespace winsupport
 
 #endif

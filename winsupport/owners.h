@@ -10,7 +10,7 @@
 #include <memory>
 #include <type_traits>
 
-namespace kit {
+namespace winsupport {
 
 struct HandleCloser {
     void operator()(HANDLE handle) const {
@@ -126,6 +126,6 @@ struct CryptHashDestroyer {
 };
 using UniqueCryptHash = std::unique_ptr<HCRYPTHASH, CryptHashDestroyer>;
 
-} // namespace kit
+} // namespace winsupport
 
 #endif

@@ -1,7 +1,7 @@
 // A program file's first headers; see pe_header.h.
 #include "pe_header.h"
 
-namespace kit {
+namespace winsupport {
 
 std::uint16_t LittleWord(const Bytes &bytes, std::size_t at) {
     if (at + 2 > bytes.size()) {
@@ -58,4 +58,4 @@ std::optional<PeHeader> ReadPeHeader(const ReadBytes &read) {
     return header;
 }
 
-} // namespace kit
+} // namespace winsupport

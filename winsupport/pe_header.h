@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace kit {
+namespace winsupport {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -40,6 +40,6 @@ using ReadBytes = std::function<std::optional<Bytes>(std::uint64_t offset, std::
 // The headers, or nothing when the file's first bytes cannot be read.
 std::optional<PeHeader> ReadPeHeader(const ReadBytes &read);
 
-} // namespace kit
+} // namespace winsupport
 
 #endif

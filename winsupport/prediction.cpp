@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-namespace kit {
+namespace winsupport {
 namespace {
 
 std::string Escaped(std::string_view value) {
@@ -86,4 +86,4 @@ Prediction ReadPrediction(std::string_view report) {
     return p;
 }
 
-} // namespace kit
+} // namespace winsupport

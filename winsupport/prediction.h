@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace winsupport {
 
 struct Prediction {
     std::string why; // the reader's: why there is no prediction, or ""; never written
@@ -33,6 +33,6 @@ std::string PredictionRecord(const Prediction &prediction);
 // The record at the end of a report. Without its exit line, nothing is read and why says so.
 Prediction ReadPrediction(std::string_view report);
 
-} // namespace kit
+} // namespace winsupport
 
 #endif

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-namespace kit {
+namespace winsupport {
 
 bool WorthAnotherTry(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_INTERNAL_ERROR;
@@ -39,4 +39,4 @@ StartedProcess StartProcess(const StartRequest &request) {
     }
 }
 
-} // namespace kit
+} // namespace winsupport

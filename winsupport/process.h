@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace kit {
+namespace winsupport {
 
 struct StartRequest {
     const char *program = nullptr;   // nullptr: the command line's first word, as WinExec does
@@ -39,6 +39,6 @@ bool WorthAnotherTry(DWORD error);
 // has not passed.
 StartedProcess StartProcess(const StartRequest &request);
 
-} // namespace kit
+} // namespace winsupport
 
 #endif

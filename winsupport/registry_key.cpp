@@ -1,7 +1,7 @@
 // Registry keys with their view, and values read whole; see registry_key.h.
 #include "registry_key.h"
 
-namespace kit {
+namespace winsupport {
 namespace {
 
 // A value through query(type, data, size), RegQueryValueEx's way: asked for its size first,
@@ -79,4 +79,4 @@ LONG ReadValueAnsi(HKEY key, const std::string &name, DWORD *type, std::vector<B
         type, bytes);
 }
 
-} // namespace kit
+} // namespace winsupport

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace kit {
+namespace winsupport {
 
 // This process's own view, which LAUNCH.EXE of the same architecture shares, and the other.
 #ifdef _WIN64
@@ -55,6 +55,6 @@ LONG DeleteChild(const ViewKey &parent, const std::wstring &name);
 LONG ReadValue(HKEY key, const std::wstring &name, DWORD *type, std::vector<BYTE> *bytes);
 LONG ReadValueAnsi(HKEY key, const std::string &name, DWORD *type, std::vector<BYTE> *bytes);
 
-} // namespace kit
+} // namespace winsupport
 
 #endif

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace kit {
+namespace winsupport {
 
 std::string ErrorText(unsigned long error) {
     wchar_t *text = nullptr;
@@ -35,4 +35,4 @@ std::string ErrorText(unsigned long error) {
     return out;
 }
 
-} // namespace kit
+} // namespace winsupport

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace winsupport {
 
 // A wide text (a path of the kit's own, which may lie outside the ANSI code page) as UTF-8, and
 // UTF-8 as a wide text.
@@ -25,6 +25,6 @@ std::string Ansi(std::wstring_view wide, bool *exact = nullptr);
 // specified.)".
 std::string ErrorText(unsigned long error);
 
-} // namespace kit
+} // namespace winsupport
 
 #endif

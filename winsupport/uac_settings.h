@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kit {
+namespace winsupport {
 
 enum class Setting { On, Off, Unknown };
 
@@ -33,6 +33,6 @@ inline const char *SettingName(Setting setting) {
     return setting == Setting::On ? "on" : setting == Setting::Off ? "off" : "unknown";
 }
 
-} // namespace kit
+} // namespace winsupport
 
 #endif

@@ -40,10 +40,10 @@ TEST_F(Text, AnsiIsWhatTheLauncherReadsAndTellsWhetherItNamesTheSameFile) {
     for (const Case &c : cases) {
         sim::SetCodePage(c.codePage);
         bool exact = !c.exact;
-        EXPECT_EQ(kit::Ansi(c.path, &exact), c.ansi) << "code page " << c.codePage << " " << c.ansi;
+        EXPECT_EQ(winsupport::Ansi(c.path, &exact), c.ansi) << "code page " << c.codePage << " " << c.ansi;
         EXPECT_EQ(exact, c.exact) << "code page " << c.codePage << " " << c.ansi;
         if (c.exact) {
-            EXPECT_EQ(kit::Wide(c.ansi), c.path) << "code page " << c.codePage << " " << c.ansi;
+            EXPECT_EQ(winsupport::Wide(c.ansi), c.path) << "code page " << c.codePage << " " << c.ansi;
         }
     }
 }
@@ -75,10 +75,10 @@ TEST_F(Text, Utf8RoundTripsEveryCharacter) {
     const std::string utf8 = "C:\\\xCE\xA9\xE6\x97\xA5 \xC3\xA9";
     for (UINT codePage : {1252u, 65001u}) {
         sim::SetCodePage(codePage);
-        EXPECT_EQ(kit::Utf8(text), utf8) << codePage;
-        EXPECT_EQ(kit::FromUtf8(utf8), text) << codePage;
+        EXPECT_EQ(winsupport::Utf8(text), utf8) << codePage;
+        EXPECT_EQ(winsupport::FromUtf8(utf8), text) << codePage;
     }
-    EXPECT_EQ(kit::Utf8(L""), "");
+    EXPECT_EQ(winsupport::Utf8(L""), "");
 }
 
 } // namespace

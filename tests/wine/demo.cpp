@@ -14,6 +14,8 @@
 #include <string>
 
 namespace kit {
+
+using namespace winsupport; // the Windows library the kit stands on
 bool Stopping() {
     return false;
 }
