@@ -39,10 +39,9 @@ struct VirtualizationOff {
     HANDLE token = nullptr;
     DWORD was = 0;
     VirtualizationOff() {
-        DWORD size = 0, off = 0;
+        DWORD off = 0;
         if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_ADJUST_DEFAULT, &token) &&
-            GetTokenInformation(token, TokenVirtualizationEnabled, &was, sizeof was, &size) &&
-            was) {
+            winsupport::ReadTokenVirtualization(token, &was) && was) {
             SetTokenInformation(token, TokenVirtualizationEnabled, &off, sizeof off);
         }
     }
@@ -240,9 +239,7 @@ ValueRead ReadRegistryText(Registry where, const std::string &key, const std::st
             winsupport::ReadValue(opened.get(), winsupport::FromUtf8(name), &read.type, &bytes);
     }
     if (read.queryStatus == ERROR_SUCCESS) {
-        std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
-        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
-        std::string utf8 = winsupport::Utf8(text.substr(0, text.find(L'\0')));
+        std::string utf8 = winsupport::Utf8(winsupport::ValueText(bytes));
         read.bytes.assign(utf8.begin(), utf8.end());
         read.bytes.push_back(0);
     }

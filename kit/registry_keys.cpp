@@ -231,10 +231,7 @@ bool IsLink(HKEY key, std::wstring *target) {
         return false;
     }
     if (target) {
-        // The target's UTF-16 units, up to a NUL if it has one.
-        std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
-        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
-        *target = text.c_str();
+        *target = ValueText(bytes);
     }
     return true;
 }

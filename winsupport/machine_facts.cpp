@@ -28,10 +28,7 @@ std::string MachineValue(const wchar_t *key, const wchar_t *name) {
         return std::to_string(number);
     }
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
-        // Up to its first NUL, or all of it when it was stored without one.
-        std::wstring text(data.size() / sizeof(wchar_t), L'\0');
-        std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
-        return Utf8(text.substr(0, text.find(L'\0')));
+        return Utf8(ValueText(data));
     }
     return "(type " + std::to_string(type) + ")";
 }
@@ -154,14 +151,18 @@ void ReadTokenFacts(MachineFacts *facts) {
             facts->filteredAdministrator = type == TokenElevationTypeLimited;
         }
         DWORD virtualized = 0;
-        if (GetTokenInformation(token, TokenVirtualizationEnabled, &virtualized, sizeof virtualized,
-                                &size)) {
+        if (ReadTokenVirtualization(token, &virtualized)) {
             facts->virtualized = virtualized != 0;
         }
     }
 }
 
 } // namespace
+
+bool ReadTokenVirtualization(void *token, unsigned long *enabled) {
+    DWORD size = 0;
+    return GetTokenInformation(token, TokenVirtualizationEnabled, enabled, sizeof *enabled, &size);
+}
 
 MachineFacts ReadMachineFacts() {
     using RtlGetVersionCall = LONG(WINAPI *)(OSVERSIONINFOEXW *);

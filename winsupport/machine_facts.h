@@ -50,6 +50,10 @@ MachineFacts ReadMachineFacts();
 
 // A member of the Administrators group with the group in force.
 bool RunsAsAdministrator();
+// Whether a token's registry virtualization is on (TokenVirtualizationEnabled,
+// "TOKEN_INFORMATION_CLASS"), in *enabled; false when Windows does not tell. The token is a
+// HANDLE, kept as void * so that this header needs no <windows.h>.
+bool ReadTokenVirtualization(void *token, unsigned long *enabled);
 // Whether the process's token is elevated.
 bool RunsElevated();
 

@@ -1,6 +1,8 @@
 // Registry keys with their view, and values read whole; see registry_key.h.
 #include "registry_key.h"
 
+#include <cstring>
+
 namespace winsupport {
 namespace {
 
@@ -77,6 +79,12 @@ LONG ReadValueAnsi(HKEY key, const std::string &name, DWORD *type, std::vector<B
             return RegQueryValueExA(key, name.c_str(), nullptr, t, data, size);
         },
         type, bytes);
+}
+
+std::wstring ValueText(const std::vector<BYTE> &bytes) {
+    std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
+    return text.substr(0, text.find(L'\0'));
 }
 
 } // namespace winsupport

@@ -54,6 +54,9 @@ LONG DeleteChild(const ViewKey &parent, const std::wstring &name);
 // strings in the ANSI code page (RegQueryValueExA); the buffer grows while the value does.
 LONG ReadValue(HKEY key, const std::wstring &name, DWORD *type, std::vector<BYTE> *bytes);
 LONG ReadValueAnsi(HKEY key, const std::string &name, DWORD *type, std::vector<BYTE> *bytes);
+// A string value's text as ReadValue gives its bytes: its UTF-16 units up to the first NUL, or all
+// of them when it was stored without one (Windows does not promise a terminator).
+std::wstring ValueText(const std::vector<BYTE> &bytes);
 
 } // namespace winsupport
 
