@@ -154,8 +154,7 @@ DWORD SideBySideError(const Diagnosis &d) {
     if (!d.file->hasManifest || !sameWidth) {
         return 0;
     }
-    bool embedded = d.file->manifestFrom.rfind("embedded", 0) == 0;
-    return ActivationContextError(d.search.found, embedded ? "" : d.file->manifestFrom);
+    return ActivationContextError(d.search.found, d.file->manifestFile);
 }
 
 // The program Windows finds, and what Windows would make of it.

@@ -150,9 +150,8 @@ void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &progr
                           (d.machine.process64 ? "64" : "32") + "-bit program, does not see";
         return;
     }
-    bool external = file.hasManifest && file.manifestFrom.rfind("embedded", 0) != 0;
-    LoaderFacts facts{MakeModuleContext(program, external ? file.manifestFrom : "", false),
-                      KnownDlls(), DllFolders(program, current)};
+    LoaderFacts facts{MakeModuleContext(program, file.manifestFile, false), KnownDlls(),
+                      DllFolders(program, current)};
     std::vector<Wanted> wanted;
     for (const std::string &name : file.imports) {
         wanted.push_back({name, program, nullptr});
@@ -184,7 +183,7 @@ void ActivationContextFindings(Diagnosis &d) {
     d.findings.push_back(
         {Code::NoActivationContext, true,
          "Windows cannot make the side-by-side activation context of " + Shown(d.search.found) +
-             "'s manifest (" + d.file->manifestFrom + "): " + ErrorText(d.sideBySideError) +
+             "'s manifest (" + ManifestSource(*d.file) + "): " + ErrorText(d.sideBySideError) +
              ". A start fails with that error and LAUNCH.EXE shows nothing; the Application "
              "event log (source SideBySide) names the assembly that is missing.",
          "Install the runtime the product needs (the assembly the event log names), or "

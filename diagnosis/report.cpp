@@ -228,7 +228,7 @@ std::string FileLines(const Diagnosis &d) {
               : file.executionLevel.empty()
                   ? std::string("without a requestedExecutionLevel")
                   : "requestedExecutionLevel level=\"" + file.executionLevel + "\"") +
-             (file.hasManifest ? ", " + file.manifestFrom : "") +
+             (file.hasManifest ? ", " + ManifestSource(file) : "") +
              (file.manifestProblem.empty() ? "" : " (" + file.manifestProblem + ")") + "\n";
     for (const auto &[field, text] : file.versionTexts) {
         lines += "  Version resource:  " + field + ": " + text + "\n";
