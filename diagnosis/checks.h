@@ -64,8 +64,8 @@ inline constexpr char LongestFolderAdvice[] =
 std::string Verdict(const ValueRead &read, bool registered);
 // The store's copy that this run read in place of the machine's value, if any.
 const ValuePlace *ReadFromStore(const Diagnosis &d);
-// Why Windows cannot run this file as a program here, or "" when it can ("PE Format").
-std::string CannotRun(const ProgramFile &file, const winsupport::MachineFacts &machine);
+// Whether Windows can run this file as a program here ("PE Format").
+Runnable RunnableHere(const ProgramFile &file, const winsupport::MachineFacts &machine);
 // WinExec's search for the program's name ("WinExec function").
 ProgramSearch Search(const std::string &name, const std::string &launcherFolder,
                      const std::string &currentDirectory);

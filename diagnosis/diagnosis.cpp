@@ -165,8 +165,8 @@ void ReadProgram(Diagnosis &d) {
         return;
     }
     d.file = ReadProgramFile(d.search.found);
-    d.cannotRun = CannotRun(*d.file, d.machine);
-    if (!d.cannotRun.empty()) {
+    d.runnable = RunnableHere(*d.file, d.machine);
+    if (d.runnable != Runnable::Yes) {
         return;
     }
     std::vector<LayersSeen> layers = ReadLayers(d, d.search.found);

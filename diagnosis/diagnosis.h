@@ -65,6 +65,21 @@ struct DllLookup {
     std::optional<bool> implemented;
 };
 
+// Whether Windows can run a file as a program here, and if not, what stops it ("PE Format"): a
+// folder, a file it cannot read, no "MZ", an MS-DOS or 16-bit program on 64-bit Windows, a DLL,
+// a header not marked executable, another machine's program, a subsystem neither GUI nor console.
+enum class Runnable {
+    Yes,
+    Folder,
+    Unreadable,
+    NoProgram,
+    DosProgram,
+    Dll,
+    NotExecutable,
+    OtherMachine,
+    OtherSubsystem
+};
+
 // Whether Windows refuses the program to a launcher that is not elevated, and why.
 struct Elevation {
     bool refusedHere = false;        // for LAUNCH.EXE started as this diagnosis was
@@ -127,10 +142,10 @@ struct Diagnosis {
     PathState folderState;           // the registered folder, when the box came
     DWORD enterError = 0;            // why Windows would not enter it
     ProgramSearch search;
-    std::optional<ProgramFile> file; // the file found
-    std::string cannotRun;           // why Windows cannot run it, "" when it can
-    DWORD executeError = 0;          // why this user may not run it, 0 when it may
-    DWORD sideBySideError = 0;       // why its manifest gives no activation context, 0 when it does
+    std::optional<ProgramFile> file;   // the file found
+    Runnable runnable = Runnable::Yes; // whether Windows can run it
+    DWORD executeError = 0;            // why this user may not run it, 0 when it may
+    DWORD sideBySideError = 0; // why its manifest gives no activation context, 0 when it does
     Elevation elevation;
     std::vector<LayersSeen> layers; // of LAUNCH.EXE, and of the program when it runs
     std::vector<DllLookup> dlls;    // what the program imports, when LAUNCHCK could look
@@ -152,6 +167,10 @@ std::string PredictionBlock(const Diagnosis &diagnosis);
 // LAUNCHCK's exit code: 0 when LAUNCH.EXE would start the product's program and nothing found
 // stands in its way, 1 when something does, 2 for a usage error or bad input.
 int ExitCode(const Diagnosis &diagnosis);
+
+// Why Windows cannot run the program file found, in words ("it is a DLL, not a program"); ""
+// when it can.
+std::string WhyItCannotRun(const Diagnosis &diagnosis);
 
 // "main", "editor", "setup" or "box".
 std::string OutcomeName(Outcome outcome);

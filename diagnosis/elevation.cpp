@@ -80,7 +80,7 @@ Elevation ElevationFor(const ProgramFile &file, const std::string &path,
 // manifest or installer detection's rule says so, a suspect (a Note) where it depends on what the
 // machine does not say.
 void ElevationFindings(Diagnosis &d) {
-    if (d.search.found.empty() || !d.cannotRun.empty()) {
+    if (d.search.found.empty() || d.runnable != Runnable::Yes) {
         return;
     }
     const ProgramSearch &search = d.search;
@@ -122,7 +122,7 @@ void ElevationFindings(Diagnosis &d) {
 // A refusal that depends on what the machine does not say: a Note, which --try run without
 // elevation confirms.
 void SuspectedElevationFindings(Diagnosis &d) {
-    if (d.search.found.empty() || !d.cannotRun.empty()) {
+    if (d.search.found.empty() || d.runnable != Runnable::Yes) {
         return;
     }
     const ProgramSearch &search = d.search;

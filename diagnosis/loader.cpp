@@ -177,7 +177,7 @@ void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &progr
 // The program's manifest names an assembly Windows cannot find: no activation context, so no
 // start.
 void ActivationContextFindings(Diagnosis &d) {
-    if (d.search.found.empty() || !d.cannotRun.empty() || !d.sideBySideError) {
+    if (d.search.found.empty() || d.runnable != Runnable::Yes || !d.sideBySideError) {
         return;
     }
     d.findings.push_back(

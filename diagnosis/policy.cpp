@@ -9,8 +9,9 @@ namespace diag {
 // Keys Affected by WOW64"), so it is read once. LAUNCH.EXE's own counts too: a double-click then
 // starts the debugger instead.
 void DebuggerFindings(Diagnosis &d) {
-    std::string starting =
-        !d.search.found.empty() && d.cannotRun.empty() ? Lower(FileNameOf(d.search.found)) : "";
+    std::string starting = !d.search.found.empty() && d.runnable == Runnable::Yes
+                               ? Lower(FileNameOf(d.search.found))
+                               : "";
     const std::string options =
         "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\";
     std::string launcher = FileNameOf(d.launcher);

@@ -16,29 +16,25 @@ unsigned long BuildNumber(const std::string &version) {
 
 } // namespace
 
-// Why Windows cannot run this file as a program here, or "" when it can ("PE Format").
-std::string CannotRun(const ProgramFile &file, const winsupport::MachineFacts &machine) {
+// Whether Windows can run this file as a program here ("PE Format").
+Runnable RunnableHere(const ProgramFile &file, const winsupport::MachineFacts &machine) {
     if (!file.readable) {
-        return file.folder  ? "it is a folder, not a file"
-               : file.error ? "it cannot be read: " + ErrorText(file.error)
-                            : "it cannot be read";
+        return file.folder ? Runnable::Folder : Runnable::Unreadable;
     }
     const winsupport::PeHeader &header = file.header;
     switch (header.kind) {
     case winsupport::PeHeader::NoProgram:
-        return "it is not a program: its first bytes are not the \"MZ\" of a Windows program";
+        return Runnable::NoProgram;
     case winsupport::PeHeader::DosProgram:
-        return machine.windows64 ? "it is an MS-DOS or 16-bit Windows program (no PE image), "
-                                   "which 64-bit Windows does not run"
-                                 : "";
+        return machine.windows64 ? Runnable::DosProgram : Runnable::Yes;
     case winsupport::PeHeader::Pe:
         break;
     }
     if (header.characteristics & 0x2000) {
-        return "it is a DLL, not a program";
+        return Runnable::Dll;
     }
     if (!(header.characteristics & 0x0002)) {
-        return "its header does not mark it executable";
+        return Runnable::NotExecutable;
     }
     bool runs = header.machine == machine.nativeMachine;
     if (machine.nativeMachine == MachineAmd64) {
@@ -53,11 +49,41 @@ std::string CannotRun(const ProgramFile &file, const winsupport::MachineFacts &m
                (header.machine == MachineArmNt && build < 26100);
     }
     if (!runs) {
-        return "it is a program for " + MachineName(header.machine) + ", which this " +
-               (machine.windows64 ? "64-bit" : "32-bit") + " Windows (" +
-               MachineName(machine.nativeMachine) + ") does not run";
+        return Runnable::OtherMachine;
     }
     if (header.subsystem != 2 && header.subsystem != 3) {
+        return Runnable::OtherSubsystem;
+    }
+    return Runnable::Yes;
+}
+
+std::string WhyItCannotRun(const Diagnosis &d) {
+    if (!d.file) {
+        return "";
+    }
+    const ProgramFile &file = *d.file;
+    const winsupport::PeHeader &header = file.header;
+    switch (d.runnable) {
+    case Runnable::Yes:
+        break;
+    case Runnable::Folder:
+        return "it is a folder, not a file";
+    case Runnable::Unreadable:
+        return file.error ? "it cannot be read: " + ErrorText(file.error) : "it cannot be read";
+    case Runnable::NoProgram:
+        return "it is not a program: its first bytes are not the \"MZ\" of a Windows program";
+    case Runnable::DosProgram:
+        return "it is an MS-DOS or 16-bit Windows program (no PE image), which 64-bit Windows "
+               "does not run";
+    case Runnable::Dll:
+        return "it is a DLL, not a program";
+    case Runnable::NotExecutable:
+        return "its header does not mark it executable";
+    case Runnable::OtherMachine:
+        return "it is a program for " + MachineName(header.machine) + ", which this " +
+               (d.machine.windows64 ? "64-bit" : "32-bit") + " Windows (" +
+               MachineName(d.machine.nativeMachine) + ") does not run";
+    case Runnable::OtherSubsystem:
         return "its subsystem is " + std::to_string(header.subsystem) +
                ", neither a Windows GUI (2) nor a console (3) program";
     }
@@ -156,9 +182,10 @@ void StartFindings(Diagnosis &d) {
         NotFoundFindings(d);
         return;
     }
-    if (!d.cannotRun.empty()) {
+    if (d.runnable != Runnable::Yes) {
         d.findings.push_back({Code::CannotRun, true,
-                              "Windows cannot run " + Shown(search.found) + ": " + d.cannotRun +
+                              "Windows cannot run " + Shown(search.found) + ": " +
+                                  WhyItCannotRun(d) +
                                   ". Nothing starts, and LAUNCH.EXE shows nothing.",
                               setup ? "Copy a good " + name + " from the installation medium."
                                     : "Reinstall the product with the build made for this "

@@ -93,7 +93,7 @@ std::string ResultLine(const Diagnosis &d) {
         return start + ", which Windows does not find: nothing would start, and nothing is shown.";
     }
     return start + ": " + Shown(d.search.found) + ", which Windows " +
-           (d.cannotRun.empty() ? "refuses without elevation" : "cannot run") +
+           (d.runnable == Runnable::Yes ? "refuses without elevation" : "cannot run") +
            ": nothing would start, and nothing is shown.";
 }
 
@@ -214,14 +214,15 @@ std::string FileLines(const Diagnosis &d) {
     std::string lines = "The program file " + Shown(d.search.found) + "\n";
     const winsupport::PeHeader &header = file.header;
     if (header.kind != winsupport::PeHeader::Pe) {
-        return lines + "  " + (d.cannotRun.empty() ? "an MS-DOS program" : d.cannotRun) + "\n";
+        return lines + "  " +
+               (d.runnable == Runnable::Yes ? "an MS-DOS program" : WhyItCannotRun(d)) + "\n";
     }
     lines += "  " + std::string(header.magic == 0x20B ? "PE32+" : "PE32") + " image for " +
              ProgramMachineName(file) + ", subsystem " + std::to_string(header.subsystem) +
              (header.subsystem == 2   ? " (Windows GUI)"
               : header.subsystem == 3 ? " (console)"
                                       : "") +
-             ": " + (d.cannotRun.empty() ? "this Windows runs it" : d.cannotRun) +
+             ": " + (d.runnable == Runnable::Yes ? "this Windows runs it" : WhyItCannotRun(d)) +
              " (\"PE Format\")\n";
     lines += "  Manifest:          " +
              (!file.hasManifest ? std::string("none")
@@ -233,7 +234,7 @@ std::string FileLines(const Diagnosis &d) {
     for (const auto &[field, text] : file.versionTexts) {
         lines += "  Version resource:  " + field + ": " + text + "\n";
     }
-    if (!d.cannotRun.empty()) {
+    if (d.runnable != Runnable::Yes) {
         return lines;
     }
     if (!d.dllsUnchecked.empty()) {

@@ -1381,8 +1381,10 @@ TEST_F(Diagnosis, TellsAProgramThisWindowsCannotRun) {
         sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", c.bytes);
         diag::Diagnosis d = Run();
         EXPECT_EQ(d.search.found, "E:\\PROD\\X\\QUARLO.EXE") << c.name;
-        EXPECT_NE(d.cannotRun.find(c.cannot), std::string::npos) << c.name << ": " << d.cannotRun;
-        EXPECT_EQ(d.cannotRun.empty(), !*c.cannot) << c.name;
+        std::string why = diag::WhyItCannotRun(d);
+        EXPECT_NE(why.find(c.cannot), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(why.empty(), !*c.cannot) << c.name;
+        EXPECT_EQ(d.runnable == diag::Runnable::Yes, !*c.cannot) << c.name;
         EXPECT_EQ(d.program.empty(), *c.cannot != 0) << c.name;
         EXPECT_EQ(diag::ExitCode(d), *c.cannot ? 1 : 0) << c.name;
     }
