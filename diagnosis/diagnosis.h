@@ -149,7 +149,9 @@ struct Diagnosis {
     Elevation elevation;
     std::vector<LayersSeen> layers; // of LAUNCH.EXE, and of the program when it runs
     std::vector<DllLookup> dlls;    // what the program imports, when LAUNCHCK could look
-    std::string dllsUnchecked;      // why it did not look, "" when it did
+    // The program has the other width (file system redirection gives it other system folders),
+    // so LAUNCHCK did not look for its DLLs.
+    bool dllsOfOtherWidth = false;
 
     // The result.
     std::string program;   // the file Windows would start now, "" when nothing starts

@@ -145,9 +145,7 @@ void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &progr
                  const std::string &current) {
     // A program of the other width sees other system folders (file system redirection).
     if (file.header.magic != (d.machine.process64 ? 0x20B : 0x10B)) {
-        d.dllsUnchecked = "it is a " + std::string(file.header.magic == 0x20B ? "64" : "32") +
-                          "-bit program, whose system folders LAUNCHCK, a " +
-                          (d.machine.process64 ? "64" : "32") + "-bit program, does not see";
+        d.dllsOfOtherWidth = true;
         return;
     }
     LoaderFacts facts{MakeModuleContext(program, file.manifestFile, false), KnownDlls(),

@@ -237,8 +237,11 @@ std::string FileLines(const Diagnosis &d) {
     if (d.runnable != Runnable::Yes) {
         return lines;
     }
-    if (!d.dllsUnchecked.empty()) {
-        lines += "  DLLs it imports:   not looked for: " + d.dllsUnchecked + "\n";
+    if (d.dllsOfOtherWidth) {
+        lines += "  DLLs it imports:   not looked for: it is a " +
+                 std::string(header.magic == 0x20B ? "64" : "32") +
+                 "-bit program, whose system folders LAUNCHCK, a " +
+                 (d.machine.process64 ? "64" : "32") + "-bit program, does not see\n";
     }
     for (const DllLookup &dll : d.dlls) {
         lines +=
