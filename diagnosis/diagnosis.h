@@ -61,6 +61,9 @@ struct DllLookup {
     std::string assembly; // SideBySide: the manifest of the assembly Windows sends it to
     // SideBySide: the assembly Windows sends it to lacks the file.
     bool assemblyLacksIt = false;
+    // SideBySide: Windows did not tell where the assembly lies; its word that the DLL is
+    // redirected stands, and found stays "".
+    bool assemblyPlaceUntold = false;
     // ApiSet: IsApiSetImplemented's answer; nothing where this Windows cannot tell.
     std::optional<bool> implemented;
 };

@@ -85,7 +85,7 @@ bool FindThroughContext(DllLookup &dll, const ModuleContext *neededByContext,
         // Where Windows does not say where the assembly lies, its word that it is redirected
         // stands.
         dll.assemblyLacksIt = !places.empty();
-        dll.found = places.empty() ? dll.name : "";
+        dll.assemblyPlaceUntold = places.empty();
         return true;
     }
     return false;
@@ -123,8 +123,7 @@ DllLookup LookUpDll(const Wanted &wanted, const LoaderFacts &facts) {
 // Whether a DLL is the product's own, whose imports the loader then looks for too: found in a
 // folder, outside Windows' own.
 bool ProductsOwn(const DllLookup &dll) {
-    if (dll.found.empty() || dll.via == DllLookup::Known || dll.via == DllLookup::ApiSet ||
-        dll.found == dll.name) {
+    if (dll.found.empty() || dll.via == DllLookup::Known || dll.via == DllLookup::ApiSet) {
         return false;
     }
     std::string where = Lower(FolderOf(dll.found));

@@ -108,7 +108,9 @@ std::string DllWhere(const DllLookup &dll) {
     case DllLookup::Known:
         return Shown(dll.found) + " (a known DLL: always the system's copy)";
     case DllLookup::SideBySide:
-        return (dll.assemblyLacksIt ? std::string("NOT FOUND") : Shown(dll.found)) +
+        return (dll.assemblyLacksIt       ? std::string("NOT FOUND")
+                : dll.assemblyPlaceUntold ? Shown(dll.name)
+                                          : Shown(dll.found)) +
                " (through the side-by-side assembly " +
                (dll.assembly.empty() ? std::string("of its manifest") : Shown(dll.assembly)) + ")";
     case DllLookup::Folder:
