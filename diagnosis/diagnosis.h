@@ -83,19 +83,28 @@ enum class Runnable {
     OtherSubsystem
 };
 
+// What asks Windows to elevate the program: its manifest's requestedExecutionLevel, or installer
+// detection taking it for an installer.
+enum class ElevationAsked { No, RequireAdministrator, HighestAvailable, InstallerDetected };
+
+// Why installer detection does not look at the program ("How User Account Control works"): a
+// RUNASINVOKER layer overrules it, UAC is off, detection is off, the program does not run as a
+// 32-bit x86 process, or its manifest has a requestedExecutionLevel. None when it may look.
+enum class NoDetection { None, RunAsInvoker, UacOff, DetectionOff, NotX86, LevelGiven };
+
 // Whether Windows refuses the program to a launcher that is not elevated, and why.
 struct Elevation {
-    bool refusedHere = false;        // for LAUNCH.EXE started as this diagnosis was
-    bool refusedDoubleClick = false; // for LAUNCH.EXE started by the user, not elevated
-    std::string why;                 // "" when nothing asks for elevation
-    bool installerName = false;      // its name holds a keyword of installer detection
-    std::string installerText;       // the version field that holds one, "Name: text"
-    bool detectionApplies = false;   // installer detection would look at it
+    bool refusedHere = false;                  // for LAUNCH.EXE started as this diagnosis was
+    bool refusedDoubleClick = false;           // for LAUNCH.EXE started by the user, not elevated
+    ElevationAsked asked = ElevationAsked::No; // No when nothing asks for elevation
+    bool installerName = false;                // its name holds a keyword of installer detection
+    std::string installerText;                 // the version field that holds one, "Name: text"
+    bool detectionApplies = false;             // installer detection would look at it
     // Installer detection is not set on this machine, so whether it looks at the program is
     // unknown; and if it does, whether it takes it for an installer.
     bool detectionUnknown = false;
     bool mayBeRefused = false;
-    std::string detectionWhy; // why it does not, "" when it does
+    NoDetection whyNoDetection = NoDetection::None; // why installer detection does not look
 };
 
 // The compatibility layers Windows keeps for a file, in one of the places it keeps them.
@@ -176,6 +185,10 @@ int ExitCode(const Diagnosis &diagnosis);
 // Why Windows cannot run the program file found, in words ("it is a DLL, not a program"); ""
 // when it can.
 std::string WhyItCannotRun(const Diagnosis &diagnosis);
+
+// What asks for the program's elevation, in words ("its manifest asks for administrator
+// rights (requireAdministrator)"); "" when nothing does.
+std::string WhyElevation(const Elevation &elevation);
 
 // "main", "editor", "setup" or "box".
 std::string OutcomeName(Outcome outcome);

@@ -211,6 +211,25 @@ std::string SearchLines(const Diagnosis &d) {
     return lines;
 }
 
+// Why installer detection does not look at the program.
+std::string NoDetectionText(NoDetection why) {
+    switch (why) {
+    case NoDetection::None:
+        break;
+    case NoDetection::RunAsInvoker:
+        return "a RUNASINVOKER layer overrules it";
+    case NoDetection::UacOff:
+        return "UAC is off";
+    case NoDetection::DetectionOff:
+        return "installer detection is off";
+    case NoDetection::NotX86:
+        return "it does not run as a 32-bit x86 process";
+    case NoDetection::LevelGiven:
+        return "it has a requestedExecutionLevel";
+    }
+    return "";
+}
+
 std::string FileLines(const Diagnosis &d) {
     const ProgramFile &file = *d.file;
     std::string lines = "The program file " + Shown(d.search.found) + "\n";
@@ -256,16 +275,17 @@ std::string FileLines(const Diagnosis &d) {
                         ? "applies (a 32-bit program without a requestedExecutionLevel, "
                           "UAC and detection on)"
                     : e.detectionUnknown ? "applies if it is on, which is unknown here (not set)"
-                                         : "does not apply: " + e.detectionWhy) +
+                                         : "does not apply: " + NoDetectionText(e.whyNoDetection)) +
         "; its name " + (e.installerName ? "holds" : "does not hold") +
         " \"install\", \"setup\" or \"update\"" +
         (e.installerText.empty() ? "" : "; its version resource has " + e.installerText) +
         " (\"How User Account Control works\")\n";
     lines += "  Refused without elevation: " +
-             (e.why.empty() ? std::string("no")
-                            : std::string(e.refusedDoubleClick ? "yes, for a double-click" : "") +
-                                  (e.refusedHere ? ", and for this run" : "") + ": " + e.why +
-                                  " (\"Elevation and process creation APIs\": error 740)") +
+             (e.asked == ElevationAsked::No
+                  ? std::string("no")
+                  : std::string(e.refusedDoubleClick ? "yes, for a double-click" : "") +
+                        (e.refusedHere ? ", and for this run" : "") + ": " + WhyElevation(e) +
+                        " (\"Elevation and process creation APIs\": error 740)") +
              "\n";
     return lines;
 }
