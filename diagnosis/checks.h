@@ -60,8 +60,8 @@ inline constexpr char LongestFolderAdvice[] =
     "from which QUARLO.EXE starts (see docs\\deploying.html in the release).";
 
 // ---- The facts gathered for the checks ---------------------------------------------------------
-// Why the value counts as registered or not, from the bytes read.
-std::string Verdict(const ValueRead &read, bool registered);
+// What the launcher's rule makes of the value read.
+ValueVerdict VerdictOf(const ValueRead &read);
 // The store's copy that this run read in place of the machine's value, if any.
 const ValuePlace *ReadFromStore(const Diagnosis &d);
 // Whether Windows can run this file as a program here ("PE Format").

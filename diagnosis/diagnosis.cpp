@@ -112,7 +112,7 @@ void ReadValues(Diagnosis &d) {
     std::string view = d.machine.windows64 ? ", " + OwnViewName(d.machine) + " view" : "";
     d.value = {"HKLM\\" + std::string(ProductKey) + view,
                ReadRegistryValue(Registry::OwnView, ProductKey, ValueName)};
-    d.valueVerdict = Verdict(d.value.read, d.outcome != Outcome::Setup);
+    d.verdict = VerdictOf(d.value.read);
     ValueRead stored = ReadRegistryText(Registry::OwnView, ProductKey, ValueName);
     d.storedFolder.assign(stored.bytes.begin(),
                           std::find(stored.bytes.begin(), stored.bytes.end(), 0));

@@ -34,6 +34,11 @@ struct ValuePlace {
     ValueRead read;
 };
 
+// What the launcher's rule makes of the value's bytes: the key cannot be opened, the value cannot
+// be read, it is larger than the launcher's buffer of 260 bytes, it fills the buffer with no NUL
+// (no room for one), or it registers the folder, its bytes up to the first NUL.
+enum class ValueVerdict { KeyNotOpened, NoValue, TooLarge, NoRoomForNul, Registered };
+
 // The search Windows makes for the program's name ("WinExec function").
 struct SearchStep {
     std::string folder;
@@ -145,9 +150,10 @@ struct Diagnosis {
     std::string entry;         // "=C:=C:\..." that it wrote, or ""
 
     // The facts behind it.
-    ValuePlace value;                // where the launcher reads
-    std::string storedFolder;        // AppPath there as stored, read through the W functions
-    std::string valueVerdict;        // why it counts as registered or not
+    ValuePlace value;         // where the launcher reads
+    std::string storedFolder; // AppPath there as stored, read through the W functions
+    // What the launcher's rule makes of the value it reads.
+    ValueVerdict verdict = ValueVerdict::KeyNotOpened;
     std::optional<ValuePlace> own;   // this view without virtualization, when this run has it
     std::optional<ValuePlace> other; // the other registry view, on 64-bit Windows
     std::vector<ValuePlace> store;   // the user's virtual store, both places

@@ -134,6 +134,41 @@ std::string ValueLines(const std::string &label, const ValuePlace &place) {
            " bytes: " + Printable(read.bytes, 600) + "\n    hex: " + Hex(read.bytes, 600) + "\n";
 }
 
+// Why the value counts as registered or not; and where the launcher's own read, made before,
+// found otherwise, that it changed meanwhile.
+std::string VerdictText(const Diagnosis &d) {
+    const ValueRead &read = d.value.read;
+    std::string verdict;
+    switch (d.verdict) {
+    case ValueVerdict::KeyNotOpened:
+        verdict = "the key cannot be opened (" + ErrorText(static_cast<DWORD>(read.openStatus)) +
+                  "): not registered";
+        break;
+    case ValueVerdict::NoValue:
+        verdict = "the key has no value AppPath that can be read (" +
+                  ErrorText(static_cast<DWORD>(read.queryStatus)) + "): not registered";
+        break;
+    case ValueVerdict::TooLarge:
+        verdict = std::to_string(read.bytes.size()) +
+                  " bytes, more than the launcher's buffer of 260: not registered";
+        break;
+    case ValueVerdict::NoRoomForNul:
+        verdict = "260 bytes without a terminating NUL, which leaves no room for one: "
+                  "not registered";
+        break;
+    case ValueVerdict::Registered:
+        verdict = "registered: the folder is its bytes up to the first NUL";
+        break;
+    }
+    bool registered = d.outcome != Outcome::Setup;
+    if ((d.verdict == ValueVerdict::Registered) != registered) {
+        verdict += "; but the launcher's own read found it " +
+                   std::string(registered ? "registered" : "not registered") +
+                   ": the value changed meanwhile";
+    }
+    return verdict;
+}
+
 std::string ElevationText(const winsupport::MachineFacts &m) {
     if (!m.wine.empty()) {
         return m.elevated ? "yes (Wine runs every program as an administrator)" : "no";
@@ -390,7 +425,7 @@ std::string ReportText(const Diagnosis &d) {
     text += "\n" + DecisionLines(d) + "\n";
     text += "The registry value\n";
     text += ValueLines("  Read by LAUNCH.EXE: ", d.value);
-    text += "    " + d.valueVerdict + "\n";
+    text += "    " + VerdictText(d) + "\n";
     if (ValueFromStore(d)) {
         text += "    (this run is virtualized, as a double-click is: the value read is the copy "
                 "in the user's virtual store below)\n";
