@@ -37,6 +37,8 @@ bool UacOn(const winsupport::MachineFacts &machine);
 // A double-click runs elevated only where an elevated run has no filtered token (UAC off, the
 // built-in Administrator): judged for the user, not by LAUNCHCK's own token.
 bool DoubleClickElevated(const winsupport::MachineFacts &machine);
+// The folders a PATH names, in order: split at each ';', empty ones left out.
+std::vector<std::string> PathFolders(const std::string &path);
 // The folder a value names, as a path of LAUNCHCK's.
 std::string FolderText(const ValueRead &read);
 // An argument of a printed command, quoted for reg.exe.
@@ -68,7 +70,8 @@ const ValuePlace *ReadFromStore(const Diagnosis &d);
 Runnable RunnableHere(const ProgramFile &file, const winsupport::MachineFacts &machine);
 // WinExec's search for the program's name ("WinExec function").
 ProgramSearch Search(const std::string &name, const std::string &launcherFolder,
-                     const std::string &currentDirectory);
+                     const std::string &currentDirectory,
+                     const std::vector<std::string> &pathFolders);
 // Whether Windows refuses the program to a launcher that is not elevated.
 Elevation ElevationFor(const ProgramFile &file, const std::string &path,
                        const winsupport::MachineFacts &machine, bool runAsInvoker);

@@ -98,6 +98,20 @@ bool DoubleClickElevated(const winsupport::MachineFacts &machine) {
     return machine.elevated && !machine.fullAdministrator;
 }
 
+// The folders a PATH names, in order: split at each ';', empty ones left out, as Windows' search
+// for a program and the loader's for a DLL take them.
+std::vector<std::string> PathFolders(const std::string &path) {
+    std::vector<std::string> folders;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = std::min(path.find(';', start), path.size());
+        if (end > start) {
+            folders.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return folders;
+}
+
 // The folder a value names, as a path of LAUNCHCK's.
 std::string FolderText(const ValueRead &read) {
     auto nul = std::find(read.bytes.begin(), read.bytes.end(), 0);

@@ -160,7 +160,8 @@ DWORD SideBySideError(const Diagnosis &d) {
 // The program Windows finds, and what Windows would make of it.
 void ReadProgram(Diagnosis &d) {
     const StartSeen &seen = *d.decision.start;
-    d.search = Search(seen.commandLine, d.launcherFolder, seen.currentDirectory);
+    d.pathFolders = PathFolders(Variable("PATH").value_or(""));
+    d.search = Search(seen.commandLine, d.launcherFolder, seen.currentDirectory, d.pathFolders);
     if (d.search.found.empty()) {
         return;
     }

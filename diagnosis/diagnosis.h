@@ -159,6 +159,9 @@ struct Diagnosis {
     std::vector<ValuePlace> store;   // the user's virtual store, both places
     PathState folderState;           // the registered folder, when the box came
     DWORD enterError = 0;            // why Windows would not enter it
+    // PATH's folders, in order, as the search for the program and the loader's take them, when
+    // the launcher asks for a start.
+    std::vector<std::string> pathFolders;
     ProgramSearch search;
     std::optional<ProgramFile> file;   // the file found
     Runnable runnable = Runnable::Yes; // whether Windows can run it

@@ -8,18 +8,12 @@ namespace {
 // DLLs name, as "Dynamic-link library search order" gives them for a program started this way
 // (safe DLL search mode, the default): the program's own folder; the system folder; the 16-bit
 // system folder; the Windows folder; the current folder; PATH.
-std::vector<std::string> DllFolders(const std::string &program, const std::string &current) {
+std::vector<std::string> DllFolders(const std::string &program, const std::string &current,
+                                    const std::vector<std::string> &pathFolders) {
     std::string windows = WindowsFolder();
     std::vector<std::string> folders = {FolderOf(program), SystemFolder(), Join(windows, "SYSTEM"),
                                         windows, current};
-    std::string path = Variable("PATH").value_or("");
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = std::min(path.find(';', start), path.size());
-        if (end > start) {
-            folders.push_back(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
+    folders.insert(folders.end(), pathFolders.begin(), pathFolders.end());
     return folders;
 }
 
@@ -148,7 +142,7 @@ void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &progr
         return;
     }
     LoaderFacts facts{MakeModuleContext(program, file.manifestFile, false), KnownDlls(),
-                      DllFolders(program, current)};
+                      DllFolders(program, current, d.pathFolders)};
     std::vector<Wanted> wanted;
     for (const std::string &name : file.imports) {
         wanted.push_back({name, program, nullptr});

@@ -94,7 +94,8 @@ std::string WhyItCannotRun(const Diagnosis &d) {
 // current directory, the system folders, the Windows folder, PATH. A name with a folder in it is
 // searched for the same way, as Wine does; what Windows does with it is not documented.
 ProgramSearch Search(const std::string &name, const std::string &launcherFolder,
-                     const std::string &currentDirectory) {
+                     const std::string &currentDirectory,
+                     const std::vector<std::string> &pathFolders) {
     ProgramSearch search;
     search.name = name;
     search.documented = name.find('\\') == std::string::npos;
@@ -108,13 +109,8 @@ ProgramSearch Search(const std::string &name, const std::string &launcherFolder,
     folders.emplace_back(SystemFolder(), "the system folder");
     folders.emplace_back(Join(windows, "SYSTEM"), "the 16-bit system folder");
     folders.emplace_back(windows, "the Windows folder");
-    std::string path = Variable("PATH").value_or("");
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = std::min(path.find(';', start), path.size());
-        if (end > start) {
-            folders.emplace_back(path.substr(start, end - start), "PATH");
-        }
-        start = end + 1;
+    for (const std::string &folder : pathFolders) {
+        folders.emplace_back(folder, "PATH");
     }
     for (const auto &[folder, why] : folders) {
         SearchStep step{folder, why, FullPath(Join(folder, name)), false};
