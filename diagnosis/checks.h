@@ -28,8 +28,6 @@ std::string FolderOf(const std::string &path); // "C:\A" of "C:\A\B.EXE", "C:\" 
 std::string Join(const std::string &folder, const std::string &name);
 std::string FileNameOf(const std::string &path);
 char DriveLetterOf(const std::string &path); // 'Z' of "Z:\...", or 0
-UINT DriveKindOf(const std::string &path);   // DriveKind of its drive, DriveNoRoot for none
-bool OnNetworkDrive(const std::string &path);
 // The view this process, and so LAUNCH.EXE of the same architecture, reads; and the other.
 std::string OwnViewName(const winsupport::MachineFacts &machine);
 std::string OtherViewName(const winsupport::MachineFacts &machine);

@@ -62,18 +62,6 @@ char DriveLetterOf(const std::string &path) {
                : 0;
 }
 
-// What the drive a full path begins with is to this process (DriveKind); DriveNoRoot for a path
-// that begins with no drive letter.
-UINT DriveKindOf(const std::string &path) {
-    char letter = DriveLetterOf(path);
-    return letter ? DriveKind(std::string(1, letter) + ":\\") : DriveNoRoot;
-}
-
-// Whether a full path lies on a drive letter mapped to a network share in this session.
-bool OnNetworkDrive(const std::string &path) {
-    return DriveKindOf(path) == DriveRemote;
-}
-
 std::string FileNameOf(const std::string &path) {
     std::size_t slash = LastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -183,36 +171,10 @@ void AddRegAdd(Finding &finding, const Diagnosis &d, const std::string &folder) 
                                CommandArgument(readable) + " /f" + ViewOption(d));
 }
 
-namespace {
-
-// A folder that holds the program LAUNCH.EXE starts and that AppPath could name instead of the
-// one it names: the other registry view's folder, or LAUNCH.EXE's own. "" when neither does.
-std::string FolderWithProgram(const Diagnosis &d) {
-    std::vector<std::string> candidates;
-    if (d.other && d.other->read.Found()) {
-        candidates.push_back(FolderText(d.other->read));
-    }
-    candidates.push_back(d.launcherFolder);
-    for (const std::string &folder : candidates) {
-        if (folder.empty() || Lower(folder) == Lower(d.installFolder) || !LauncherReads(folder)) {
-            continue;
-        }
-        PathState program = ExaminePath(Join(folder, "QUARLO.EXE"));
-        if (program.exists && !program.folder && EnterFolder(folder) == 0) {
-            EnterFolder(d.startIn);
-            return folder;
-        }
-        EnterFolder(d.startIn);
-    }
-    return "";
-}
-
-} // namespace
-
 // Reinstalling, or, when a folder that holds the program is known, the command that names it.
 void AddFolderFix(Finding &finding, const Diagnosis &d, const std::string &words) {
     finding.todo = words;
-    std::string folder = FolderWithProgram(d);
+    const std::string &folder = d.folderWithProgram;
     if (!folder.empty()) {
         finding.todo += " Or, as " + Shown(Join(folder, "QUARLO.EXE")) +
                         " exists, make AppPath name its folder.";

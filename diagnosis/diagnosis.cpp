@@ -136,12 +136,46 @@ void ReadValues(Diagnosis &d) {
 }
 
 // The registered folder, when the launcher shows its box. A relative folder is taken against the
-// start folder, as by the launcher.
+// start folder, as by the launcher. Where LAUNCH.EXE, reading AppPath through the ANSI code page
+// ("RegQueryValueExA function"), gets another name than the one stored, the stored name too, and
+// where it is a folder, its short name, which LAUNCH.EXE may read back unchanged.
 void ReadFolder(Diagnosis &d) {
     EnterFolder(d.startIn);
     d.folderState = ExaminePath(d.installFolder);
     d.enterError = EnterFolder(d.installFolder);
     EnterFolder(d.startIn);
+    if (d.storedFolder.empty() || LauncherReads(d.storedFolder)) {
+        return;
+    }
+    StoredName name;
+    name.state = ExaminePath(d.storedFolder);
+    if (name.state.exists && name.state.folder) {
+        name.shortName = ShortPath(d.storedFolder);
+        name.shortNameRead = !name.shortName.empty() && LauncherReads(name.shortName);
+    }
+    d.unreadableName = name;
+}
+
+// A folder that holds the program LAUNCH.EXE starts and that AppPath could name instead of the
+// one it names: the other registry view's folder, or LAUNCH.EXE's own. "" when neither does.
+std::string FolderWithProgram(const Diagnosis &d) {
+    std::vector<std::string> candidates;
+    if (d.other && d.other->read.Found()) {
+        candidates.push_back(FolderText(d.other->read));
+    }
+    candidates.push_back(d.launcherFolder);
+    for (const std::string &folder : candidates) {
+        if (folder.empty() || Lower(folder) == Lower(d.installFolder) || !LauncherReads(folder)) {
+            continue;
+        }
+        PathState program = ExaminePath(Join(folder, "QUARLO.EXE"));
+        if (program.exists && !program.folder && EnterFolder(folder) == 0) {
+            EnterFolder(d.startIn);
+            return folder;
+        }
+        EnterFolder(d.startIn);
+    }
+    return "";
 }
 
 // Whether Windows makes the activation context of the program's manifest. It is made for this
@@ -232,10 +266,17 @@ Diagnosis Diagnose(const Request &request) {
     RunDecision(d, request.startForReal);
     ReadValues(d);
     d.layers = ReadLayers(d, d.launcher);
+    if (char letter = DriveLetterOf(d.installFolder)) {
+        d.folderDrive = DriveKind(std::string(1, letter) + ":\\");
+    }
     if (d.outcome == Outcome::Box) {
         ReadFolder(d);
     } else {
         ReadProgram(d);
+    }
+    if (d.outcome == Outcome::Box ||
+        (d.outcome == Outcome::Setup && d.verdict == ValueVerdict::NoValue)) {
+        d.folderWithProgram = FolderWithProgram(d);
     }
     RunChecks(d);
     return d;

@@ -73,6 +73,16 @@ struct DllLookup {
     std::optional<bool> implemented;
 };
 
+// AppPath's folder as stored, when LAUNCH.EXE, an ANSI program, reads it as another name: a
+// character the ANSI code page lacks arrives as its nearest one or '?'.
+struct StoredName {
+    PathState state; // what the stored name names
+    // Its short (8.3) name, looked for when it is a folder: "" when Windows gives none (a volume
+    // may make none); and whether LAUNCH.EXE reads the short name back unchanged.
+    std::string shortName;
+    bool shortNameRead = false;
+};
+
 // Whether Windows can run a file as a program here, and if not, what stops it ("PE Format"): a
 // folder, a file it cannot read, no "MZ", an MS-DOS or 16-bit program on 64-bit Windows, a DLL,
 // a header not marked executable, another machine's program, a subsystem neither GUI nor console.
@@ -159,6 +169,13 @@ struct Diagnosis {
     std::vector<ValuePlace> store;   // the user's virtual store, both places
     PathState folderState;           // the registered folder, when the box came
     DWORD enterError = 0;            // why Windows would not enter it
+    std::optional<StoredName> unreadableName; // when the box came for a name LAUNCH.EXE misreads
+    // What the install folder's drive is to this process (DriveKind); DriveNoRoot when the
+    // folder begins with no drive letter.
+    UINT folderDrive = DriveNoRoot;
+    // A folder that holds QUARLO.EXE and that AppPath could name instead, when the box came or the
+    // key holds no AppPath: the other registry view's folder, or LAUNCH.EXE's own; "" for none.
+    std::string folderWithProgram;
     // PATH's folders, in order, as the search for the program and the loader's take them, when
     // the launcher asks for a start.
     std::vector<std::string> pathFolders;

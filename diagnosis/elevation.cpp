@@ -119,7 +119,7 @@ void ElevationFindings(Diagnosis &d) {
                            "page, docs\\deploying.html in the release)."
                      : "For now, start LAUNCH.EXE with \"Run as administrator\". The lasting "
                        "fix is a program whose manifest asks for asInvoker."});
-        if (!setup && OnNetworkDrive(d.installFolder) && d.machine.enableLinkedConnections != "1") {
+        if (!setup && d.folderDrive == DriveRemote && d.machine.enableLinkedConnections != "1") {
             // Drives mapped in the user's session are not seen by programs run elevated, unless
             // EnableLinkedConnections is 1.
             d.findings.back().todo =
