@@ -197,6 +197,11 @@ void ReadProgram(Diagnosis &d) {
     d.pathFolders = PathFolders(Variable("PATH").value_or(""));
     d.search = Search(seen.commandLine, d.launcherFolder, seen.currentDirectory, d.pathFolders);
     if (d.search.found.empty()) {
+        if (d.outcome != Outcome::Setup) {
+            d.installed.path = Join(seen.currentDirectory, seen.commandLine);
+            d.installed.there = ExaminePath(d.installed.path).exists;
+            d.installed.fits = FitsLauncher(d.installed.path);
+        }
         return;
     }
     d.file = ReadProgramFile(d.search.found);

@@ -54,6 +54,15 @@ struct ProgramSearch {
     std::string found; // "" when no file is found
 };
 
+// The program in the install folder, looked at when Windows' search does not find it and the
+// launcher asks for the product's own program: whether it is there, and whether its path fits
+// the ANSI functions WinExec goes through.
+struct InstalledProgram {
+    std::string path; // "" when not looked at
+    bool there = false;
+    bool fits = false;
+};
+
 // A DLL that the program (or a DLL of the product's it loads) imports, and where the loader
 // would find it ("Dynamic-link library search order"): through an activation context, as a known
 // DLL, as an API set, or in a folder.
@@ -180,6 +189,7 @@ struct Diagnosis {
     // the launcher asks for a start.
     std::vector<std::string> pathFolders;
     ProgramSearch search;
+    InstalledProgram installed;
     std::optional<ProgramFile> file;   // the file found
     Runnable runnable = Runnable::Yes; // whether Windows can run it
     DWORD executeError = 0;            // why this user may not run it, 0 when it may

@@ -132,9 +132,8 @@ namespace {
 void NotFoundFindings(Diagnosis &d) {
     const std::string &name = d.search.name;
     bool setup = d.outcome == Outcome::Setup;
-    std::string installed = setup ? "" : Join(d.decision.start->currentDirectory, name);
-    PathState there = installed.empty() ? PathState{} : ExaminePath(installed);
-    if (!setup && there.exists && d.search.currentDirectoryLeftOut) {
+    const InstalledProgram &installed = d.installed;
+    if (!setup && installed.there && d.search.currentDirectoryLeftOut) {
         d.findings.push_back(
             {Code::CurrentDirectoryLeftOut, true,
              name + " lies in the install folder, but the environment variable "
@@ -142,10 +141,10 @@ void NotFoundFindings(Diagnosis &d) {
                     "Windows' search, so it is not found and nothing starts.",
              "Remove NoDefaultCurrentDirectoryInExePath from the environment (System "
              "Properties, Environment Variables), or put LAUNCH.EXE in the install folder."});
-    } else if (!setup && there.exists && !FitsLauncher(installed)) {
+    } else if (!setup && installed.there && !installed.fits) {
         d.findings.push_back({Code::ProgramPathTooLong, true,
                               name + " lies in the install folder, but its path " +
-                                  Shown(installed) +
+                                  Shown(installed.path) +
                                   " is longer than the 259 characters Windows takes for a "
                                   "program started this way, so nothing starts.",
                               LongestFolderAdvice});
@@ -164,7 +163,7 @@ void NotFoundFindings(Diagnosis &d) {
              name + " is not found: not in the install folder " + Shown(d.installFolder) +
                  ", nor beside LAUNCH.EXE, in the system folders or on PATH. Nothing starts, "
                  "and LAUNCH.EXE shows nothing.",
-             "Repair or reinstall the product, so that " + Shown(installed) + " exists."});
+             "Repair or reinstall the product, so that " + Shown(installed.path) + " exists."});
     }
 }
 
