@@ -76,6 +76,10 @@ Elevation ElevationFor(const ProgramFile &file, const std::string &path,
 // The DLLs the program imports, and those of the product's own DLLs, where the loader finds them.
 void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &program,
                  const std::string &current);
+// The Debugger values set for LAUNCH.EXE's name and the product's programs'.
+std::vector<DebuggerSeen> ReadDebuggers(const std::string &launcher);
+// Application control, as the machine's policies set it.
+PolicySeen ReadPolicy();
 // The compatibility layers Windows keeps for a file, and whether they hold one.
 std::vector<LayersSeen> ReadLayers(const Diagnosis &d, const std::string &path);
 bool HasLayer(const std::vector<LayersSeen> &seen, const std::string &path,

@@ -271,6 +271,12 @@ Diagnosis Diagnose(const Request &request) {
     RunDecision(d, request.startForReal);
     ReadValues(d);
     d.layers = ReadLayers(d, d.launcher);
+    d.debuggers = ReadDebuggers(d.launcher);
+    d.policy = ReadPolicy();
+    // The mark of the web on LAUNCH.EXE: its Zone.Identifier stream.
+    if (auto zone = ReadFileBytes(d.launcher + ":Zone.Identifier", 0, 4096)) {
+        d.zoneIdentifier = std::string(zone->begin(), zone->end());
+    }
     if (char letter = DriveLetterOf(d.installFolder)) {
         d.folderDrive = DriveKind(std::string(1, letter) + ":\\");
     }

@@ -139,6 +139,20 @@ struct LayersSeen {
     std::string text; // "~ RUNASADMIN WIN7RTM"
 };
 
+// A Debugger value that "Image File Execution Options" holds for a file name: Windows starts the
+// debugger in the file's place.
+struct DebuggerSeen {
+    std::string name;     // the file name it is set for: LAUNCH.EXE's, QUARLO.EXE, ...
+    std::string debugger; // what Windows starts instead, as a path of LAUNCHCK's
+};
+
+// Application control as this machine's policies in the registry set it.
+struct PolicySeen {
+    ValueRead saferDefaultLevel; // Software Restriction Policies' DefaultLevel
+    bool appLockerRules = false; // AppLocker's key of rules for programs exists
+    ValueRead smartAppControl;   // CI\Policy's VerifiedAndReputablePolicyState
+};
+
 // Something that stands in the way (a Problem), or that a support person should know (a Note):
 // in plain words, with what to do about it.
 struct Finding {
@@ -200,6 +214,11 @@ struct Diagnosis {
     // The program has the other width (file system redirection gives it other system folders),
     // so LAUNCHCK did not look for its DLLs.
     bool dllsOfOtherWidth = false;
+    // The Debugger values set for LAUNCH.EXE and the product's programs, application control,
+    // and LAUNCH.EXE's Zone.Identifier stream when it has one.
+    std::vector<DebuggerSeen> debuggers;
+    PolicySeen policy;
+    std::optional<std::string> zoneIdentifier;
 
     // The result.
     std::string program;   // the file Windows would start now, "" when nothing starts
