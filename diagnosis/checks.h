@@ -43,7 +43,7 @@ std::string FolderText(const ValueRead &read);
 std::string CommandArgument(const std::string &text);
 // " /reg:32" or " /reg:64": the HKLM view a command must name; none for HKCU or one view.
 std::string ViewOption(const Diagnosis &d, Registry where = Registry::OwnView);
-// The To do's words and command that write AppPath as the folder.
+// The To do's words and command that write AppPath as the folder, a name LAUNCH.EXE reads.
 void AddRegAdd(Finding &finding, const Diagnosis &d, const std::string &folder);
 // Reinstalling, or, when a folder that holds the program is known, the command that names it.
 void AddFolderFix(Finding &finding, const Diagnosis &d, const std::string &words);

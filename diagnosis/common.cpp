@@ -148,16 +148,11 @@ std::string ViewOption(const Diagnosis &d, Registry where) {
     return std::string(" /reg:") + (own == d.machine.process64 ? "64" : "32");
 }
 
-// The To do's words and command that write AppPath as the folder, where LAUNCH.EXE reads it.
+// The To do's words and command that write AppPath as the folder, a name LAUNCH.EXE reads back
+// unchanged, where LAUNCH.EXE reads it.
 void AddRegAdd(Finding &finding, const Diagnosis &d, const std::string &folder) {
     std::string readable = Shown(folder);
     std::string key = "HKLM\\" + std::string(ProductKey);
-    if (!LauncherReads(folder)) {
-        finding.todo += " Its name holds characters the ANSI code page lacks, which LAUNCH.EXE, an "
-                        "ANSI program, cannot read back from AppPath: install the product into a "
-                        "folder whose name the code page holds.";
-        return;
-    }
     if (!PassesCommandPrompt(readable)) {
         finding.todo += " Its name holds a character that a command prompt would change (%, ! or "
                         "a control character), so write it with regedit: key " +

@@ -124,6 +124,7 @@ void ReadValues(Diagnosis &d) {
         d.other = ValuePlace{"HKLM\\" + std::string(ProductKey) + ", " + OtherViewName(d.machine) +
                                  " view",
                              ReadRegistryValue(Registry::OtherView, ProductKey, ValueName)};
+        d.otherFolderRead = d.other->read.Found() && LauncherReads(FolderText(d.other->read));
     }
     const std::string software = "SOFTWARE\\";
     std::string below = std::string(ProductKey).substr(software.size());

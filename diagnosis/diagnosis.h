@@ -189,6 +189,7 @@ struct Diagnosis {
     ValueVerdict verdict = ValueVerdict::KeyNotOpened;
     std::optional<ValuePlace> own;   // this view without virtualization, when this run has it
     std::optional<ValuePlace> other; // the other registry view, on 64-bit Windows
+    bool otherFolderRead = false;    // LAUNCH.EXE would read the other view's folder unchanged
     std::vector<ValuePlace> store;   // the user's virtual store, both places
     PathState folderState;           // the registered folder, when the box came
     DWORD enterError = 0;            // why Windows would not enter it

@@ -33,7 +33,14 @@ void RegistrationFindings(Diagnosis &d) {
                             " program, does not read: it looks at " + where + ".",
                         "Install with the product's own installer, or write the value where "
                         "LAUNCH.EXE looks."};
-        AddRegAdd(finding, d, FolderText(d.other->read));
+        if (d.otherFolderRead) {
+            AddRegAdd(finding, d, FolderText(d.other->read));
+        } else {
+            finding.todo +=
+                " Its name holds characters the ANSI code page lacks, which LAUNCH.EXE, "
+                "an ANSI program, cannot read back from AppPath: install the product "
+                "into a folder whose name the code page holds.";
+        }
         d.findings.push_back(finding);
     } else if (read.openStatus == ERROR_FILE_NOT_FOUND) {
         d.findings.push_back({Code::NotRegistered, true,
