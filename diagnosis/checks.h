@@ -1,5 +1,6 @@
-// The checks of the diagnosis, by family, each a function over the facts Diagnose gathered that
-// adds its findings; and what they share. One file a family: registration.cpp (LC1xx), folder.cpp
+// The checks of the diagnosis, by family, each a function over the facts GatherFacts gathered
+// that adds its findings and reads nothing of the machine; the gathering helpers that live beside
+// their family; and what they share. One file a family: registration.cpp (LC1xx), folder.cpp
 // (LC2xx), program.cpp (LC3xx, and LC7xx for --try), loader.cpp (LC4xx), elevation.cpp (LC5xx),
 // policy.cpp (LC6xx), leftovers.cpp (LC8xx); common.cpp the rest. codes.h holds every code,
 // and docs/findings.md tells each.
@@ -59,11 +60,12 @@ inline constexpr char LongestFolderAdvice[] =
     "(248 characters where each takes one byte, fewer where characters take two), the longest "
     "from which QUARLO.EXE starts (see docs\\deploying.html in the release).";
 
-// ---- The facts gathered for the checks ---------------------------------------------------------
-// What the launcher's rule makes of the value read.
-ValueVerdict VerdictOf(const ValueRead &read);
 // The store's copy that this run read in place of the machine's value, if any.
 const ValuePlace *ReadFromStore(const Diagnosis &d);
+
+// ---- Gathering the facts: run by GatherFacts, before any check -------------------------------
+// What the launcher's rule makes of the value read.
+ValueVerdict VerdictOf(const ValueRead &read);
 // Whether Windows can run this file as a program here ("PE Format").
 Runnable RunnableHere(const ProgramFile &file, const winsupport::MachineFacts &machine);
 // WinExec's search for the program's name ("WinExec function").

@@ -223,7 +223,43 @@ void ReadProgram(Diagnosis &d) {
     }
 }
 
-// Every check over the facts, the ones that stand in the way first.
+} // namespace
+
+// Every read of the machine: the machine, the request, the launcher's decision, the registry in
+// both views, what Windows keeps for the launcher, and the folder or the program.
+Diagnosis GatherFacts(const Request &request) {
+    Diagnosis d;
+    d.machine = winsupport::ReadMachineFacts();
+    d.inputError = ReadRequest(d, request);
+    if (!d.inputError.empty()) {
+        return d;
+    }
+    RunDecision(d, request.startForReal);
+    ReadValues(d);
+    d.layers = ReadLayers(d, d.launcher);
+    d.debuggers = ReadDebuggers(d.launcher);
+    d.policy = ReadPolicy();
+    // The mark of the web on LAUNCH.EXE: its Zone.Identifier stream.
+    if (auto zone = ReadFileBytes(d.launcher + ":Zone.Identifier", 0, 4096)) {
+        d.zoneIdentifier = std::string(zone->begin(), zone->end());
+    }
+    if (char letter = DriveLetterOf(d.installFolder)) {
+        d.folderDrive = DriveKind(std::string(1, letter) + ":\\");
+    }
+    if (d.outcome == Outcome::Box) {
+        ReadFolder(d);
+    } else {
+        ReadProgram(d);
+    }
+    if (d.outcome == Outcome::Box ||
+        (d.outcome == Outcome::Setup && d.verdict == ValueVerdict::NoValue)) {
+        d.folderWithProgram = FolderWithProgram(d);
+    }
+    return d;
+}
+
+// Every check over the facts, the ones that stand in the way first. They read nothing of the
+// machine.
 void RunChecks(Diagnosis &d) {
     if (d.outcome == Outcome::Box) {
         FolderFindings(d);
@@ -258,39 +294,11 @@ void RunChecks(Diagnosis &d) {
                           [](const Finding &finding) { return finding.blocks; });
 }
 
-} // namespace
-
-// The facts first (the machine, the request, the launcher's decision, the registry in both
-// views, the folder or the program), then the checks over them.
 Diagnosis Diagnose(const Request &request) {
-    Diagnosis d;
-    d.machine = winsupport::ReadMachineFacts();
-    d.inputError = ReadRequest(d, request);
-    if (!d.inputError.empty()) {
-        return d;
+    Diagnosis d = GatherFacts(request);
+    if (d.inputError.empty()) {
+        RunChecks(d);
     }
-    RunDecision(d, request.startForReal);
-    ReadValues(d);
-    d.layers = ReadLayers(d, d.launcher);
-    d.debuggers = ReadDebuggers(d.launcher);
-    d.policy = ReadPolicy();
-    // The mark of the web on LAUNCH.EXE: its Zone.Identifier stream.
-    if (auto zone = ReadFileBytes(d.launcher + ":Zone.Identifier", 0, 4096)) {
-        d.zoneIdentifier = std::string(zone->begin(), zone->end());
-    }
-    if (char letter = DriveLetterOf(d.installFolder)) {
-        d.folderDrive = DriveKind(std::string(1, letter) + ":\\");
-    }
-    if (d.outcome == Outcome::Box) {
-        ReadFolder(d);
-    } else {
-        ReadProgram(d);
-    }
-    if (d.outcome == Outcome::Box ||
-        (d.outcome == Outcome::Setup && d.verdict == ValueVerdict::NoValue)) {
-        d.folderWithProgram = FolderWithProgram(d);
-    }
-    RunChecks(d);
     return d;
 }
 

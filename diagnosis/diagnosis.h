@@ -1,7 +1,8 @@
 // The diagnosis of LAUNCH.EXE on the machine it runs on: the launcher's own decision, run through
 // the seam (seam.h) so that it starts nothing and shows nothing, and the facts that explain it:
 // the registry value in every place it may be, the folder, the program Windows would find and
-// whether it can and may run it. Diagnose gathers them, ReportText tells them.
+// whether it can and may run it. GatherFacts gathers them, RunChecks judges them, ReportText
+// tells them.
 #ifndef LAUNCH_DIAGNOSIS_DIAGNOSIS_H
 #define LAUNCH_DIAGNOSIS_DIAGNOSIS_H
 
@@ -227,6 +228,11 @@ struct Diagnosis {
     std::vector<Finding> findings;
 };
 
+// The diagnosis in two steps. GatherFacts makes every read of the machine, the launcher's
+// decision among them; RunChecks then judges those facts alone, reading nothing more, and adds the
+// findings (checks.h). Diagnose is the two.
+Diagnosis GatherFacts(const Request &request);
+void RunChecks(Diagnosis &diagnosis);
 Diagnosis Diagnose(const Request &request);
 
 // The report: plain words first (the first line tells what LAUNCH.EXE would do, then each
