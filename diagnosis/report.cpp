@@ -325,6 +325,28 @@ std::string FileLines(const Diagnosis &d) {
     return lines;
 }
 
+// Where AppPath stores a folder's name that LAUNCH.EXE reads as another (LC207): the name as
+// stored, LAUNCH.EXE's reading of it, and the folder's short name, which it may read unchanged.
+std::string StoredNameLines(const Diagnosis &d) {
+    if (!d.unreadableName || !d.unreadableName->state.exists || !d.unreadableName->state.folder) {
+        return "";
+    }
+    const StoredName &name = *d.unreadableName;
+    std::string lines = "  AppPath as stored: " + Quoted(d.storedFolder) +
+                        ", a folder (read through the W functions); LAUNCH.EXE, an ANSI program, "
+                        "reads it as " +
+                        Quoted(d.installFolder) + " (code page " +
+                        std::to_string(d.machine.codePage) + ")\n";
+    lines += "  Its short name:    " +
+             (name.shortName.empty() || name.shortName == d.storedFolder
+                  ? std::string("none (Windows gives this folder no short name)")
+                  : Quoted(name.shortName) + (name.shortNameRead
+                                                  ? ", which LAUNCH.EXE reads unchanged"
+                                                  : ", which LAUNCH.EXE cannot read either")) +
+             "\n";
+    return lines;
+}
+
 std::string TriedText(const TriedStart &tried) {
     if (!tried.started) {
         return "refused, " + ErrorText(tried.error) + " (WinExec would return " +
@@ -446,7 +468,7 @@ std::string ReportText(const Diagnosis &d) {
                 (d.folderState.exists ? std::string(d.folderState.folder ? "a folder" : "a file")
                                       : "not there: " + ErrorText(d.folderState.error)) +
                 "; entering it: " + (d.enterError ? ErrorText(d.enterError) : "works") +
-                " (\"SetCurrentDirectory function\")\n";
+                " (\"SetCurrentDirectory function\")\n" + StoredNameLines(d);
     } else {
         text += "\n" + SearchLines(d);
         if (d.file) {

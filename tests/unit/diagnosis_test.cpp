@@ -328,23 +328,35 @@ TEST_F(Diagnosis, EachFolderTheBoxComesForHasItsOwnCode) {
 
 // AppPath names a folder whose name the ANSI code page cannot hold: LAUNCH.EXE reads another
 // name and shows its box. LC207 names the folder as stored, and its command the folder's short
-// name, where the volume made one; a stored name that is no folder is LC203 as before.
+// name, where the volume made one that LAUNCH.EXE reads; a stored name that is no folder is LC203
+// as before. The report's facts show, for LC207, the stored name, LAUNCH.EXE's reading and the
+// short name.
 TEST_F(Diagnosis, FolderNamedOutsideTheCodePage) {
     const std::string stored = "E:\\\xCE\xA9MEGA"; // the model's bytes for a name like "E:\Ωmega"
     struct Case {
         const char *shortName;
         bool exists;
-        const char *id, *command; // command "" for none
+        const char *id, *command;      // command "" for none
+        const char *shortLine;         // the report's words on the short name, nullptr for no lines
+        bool shortNameForeign = false; // the short name is outside the code page too
     } cases[] = {
         {"E:\\OMEGA~1", true, "LC207",
          "reg add \"HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\" /v AppPath /t REG_SZ /d "
-         "\"E:\\OMEGA~1\" /f /reg:32"},
-        {"", true, "LC207", ""},
-        {"E:\\OMEGA~1", false, "LC203", ""},
+         "\"E:\\OMEGA~1\" /f /reg:32",
+         "\"E:\\OMEGA~1\", which LAUNCH.EXE reads unchanged"},
+        {"", true, "LC207", "", "none (Windows gives this folder no short name)"},
+        {"E:\\\xCE\xA9MEGA~1", true, "LC207", "",
+         "\"E:\\\\xCE\\xA9MEGA~1\", which LAUNCH.EXE cannot read either", true},
+        {"E:\\OMEGA~1", false, "LC203", "", nullptr},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.shortName);
         SetUp();
-        sim::SetWindowsState({.foreignNames = {{"E:\\O?EGA", stored, c.shortName}}});
+        std::vector<sim::WindowsState::ForeignName> foreign = {{"E:\\O?EGA", stored, c.shortName}};
+        if (c.shortNameForeign) {
+            foreign.push_back({"E:\\O?EGA~1", c.shortName, ""});
+        }
+        sim::SetWindowsState({.foreignNames = foreign});
         Register("E:\\O?EGA");
         if (c.exists) {
             sim::AddFile(stored + "\\QUARLO.EXE", Build(Image{}));
@@ -358,6 +370,19 @@ TEST_F(Diagnosis, FolderNamedOutsideTheCodePage) {
         EXPECT_EQ(found->commands,
                   *c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{})
             << diag::ReportText(d);
+        // The two lines after the registered folder's own: the stored name's facts, or the blank
+        // line before the machine's.
+        std::vector<std::string> lines = Lines(diag::ReportText(d));
+        auto folder = std::find(lines.begin(), lines.end(), "The registered folder \"E:\\O?EGA\"");
+        ASSERT_GE(lines.end() - folder, 4);
+        std::vector<std::string> facts = {"", "This machine and this run"};
+        if (c.shortLine) {
+            facts = {"  AppPath as stored: \"E:\\\\xCE\\xA9MEGA\", a folder (read through the W "
+                     "functions); LAUNCH.EXE, an ANSI program, reads it as \"E:\\O?EGA\" (code "
+                     "page 1252)",
+                     std::string("  Its short name:    ") + c.shortLine};
+        }
+        EXPECT_EQ(std::vector<std::string>(folder + 2, folder + 4), facts) << diag::ReportText(d);
     }
 }
 
