@@ -62,18 +62,6 @@ char DriveLetterOf(const std::string &path) {
                : 0;
 }
 
-// What the drive a full path begins with is to this process (DriveKind); DriveNoRoot for a path
-// that begins with no drive letter.
-UINT DriveKindOf(const std::string &path) {
-    char letter = DriveLetterOf(path);
-    return letter ? DriveKind(std::string(1, letter) + ":\\") : DriveNoRoot;
-}
-
-// Whether a full path lies on a drive letter mapped to a network share in this session.
-bool OnNetworkDrive(const std::string &path) {
-    return DriveKindOf(path) == DriveRemote;
-}
-
 std::string FileNameOf(const std::string &path) {
     std::size_t slash = LastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -96,6 +84,20 @@ bool UacOn(const winsupport::MachineFacts &machine) {
 // built-in Administrator): judged for the user, not by LAUNCHCK's own token.
 bool DoubleClickElevated(const winsupport::MachineFacts &machine) {
     return machine.elevated && !machine.fullAdministrator;
+}
+
+// The folders a PATH names, in order: split at each ';', empty ones left out, as Windows' search
+// for a program and the loader's for a DLL take them.
+std::vector<std::string> PathFolders(const std::string &path) {
+    std::vector<std::string> folders;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = std::min(path.find(';', start), path.size());
+        if (end > start) {
+            folders.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return folders;
 }
 
 // The folder a value names, as a path of LAUNCHCK's.
@@ -146,16 +148,11 @@ std::string ViewOption(const Diagnosis &d, Registry where) {
     return std::string(" /reg:") + (own == d.machine.process64 ? "64" : "32");
 }
 
-// The To do's words and command that write AppPath as the folder, where LAUNCH.EXE reads it.
+// The To do's words and command that write AppPath as the folder, a name LAUNCH.EXE reads back
+// unchanged, where LAUNCH.EXE reads it.
 void AddRegAdd(Finding &finding, const Diagnosis &d, const std::string &folder) {
     std::string readable = Shown(folder);
     std::string key = "HKLM\\" + std::string(ProductKey);
-    if (!LauncherReads(folder)) {
-        finding.todo += " Its name holds characters the ANSI code page lacks, which LAUNCH.EXE, an "
-                        "ANSI program, cannot read back from AppPath: install the product into a "
-                        "folder whose name the code page holds.";
-        return;
-    }
     if (!PassesCommandPrompt(readable)) {
         finding.todo += " Its name holds a character that a command prompt would change (%, ! or "
                         "a control character), so write it with regedit: key " +
@@ -169,36 +166,10 @@ void AddRegAdd(Finding &finding, const Diagnosis &d, const std::string &folder) 
                                CommandArgument(readable) + " /f" + ViewOption(d));
 }
 
-namespace {
-
-// A folder that holds the program LAUNCH.EXE starts and that AppPath could name instead of the
-// one it names: the other registry view's folder, or LAUNCH.EXE's own. "" when neither does.
-std::string FolderWithProgram(const Diagnosis &d) {
-    std::vector<std::string> candidates;
-    if (d.other && d.other->read.Found()) {
-        candidates.push_back(FolderText(d.other->read));
-    }
-    candidates.push_back(d.launcherFolder);
-    for (const std::string &folder : candidates) {
-        if (folder.empty() || Lower(folder) == Lower(d.installFolder) || !LauncherReads(folder)) {
-            continue;
-        }
-        PathState program = ExaminePath(Join(folder, "QUARLO.EXE"));
-        if (program.exists && !program.folder && EnterFolder(folder) == 0) {
-            EnterFolder(d.startIn);
-            return folder;
-        }
-        EnterFolder(d.startIn);
-    }
-    return "";
-}
-
-} // namespace
-
 // Reinstalling, or, when a folder that holds the program is known, the command that names it.
 void AddFolderFix(Finding &finding, const Diagnosis &d, const std::string &words) {
     finding.todo = words;
-    std::string folder = FolderWithProgram(d);
+    const std::string &folder = d.folderWithProgram;
     if (!folder.empty()) {
         finding.todo += " Or, as " + Shown(Join(folder, "QUARLO.EXE")) +
                         " exists, make AppPath name its folder.";

@@ -112,7 +112,7 @@ void ReadValues(Diagnosis &d) {
     std::string view = d.machine.windows64 ? ", " + OwnViewName(d.machine) + " view" : "";
     d.value = {"HKLM\\" + std::string(ProductKey) + view,
                ReadRegistryValue(Registry::OwnView, ProductKey, ValueName)};
-    d.valueVerdict = Verdict(d.value.read, d.outcome != Outcome::Setup);
+    d.verdict = VerdictOf(d.value.read);
     ValueRead stored = ReadRegistryText(Registry::OwnView, ProductKey, ValueName);
     d.storedFolder.assign(stored.bytes.begin(),
                           std::find(stored.bytes.begin(), stored.bytes.end(), 0));
@@ -124,6 +124,7 @@ void ReadValues(Diagnosis &d) {
         d.other = ValuePlace{"HKLM\\" + std::string(ProductKey) + ", " + OtherViewName(d.machine) +
                                  " view",
                              ReadRegistryValue(Registry::OtherView, ProductKey, ValueName)};
+        d.otherFolderRead = d.other->read.Found() && LauncherReads(FolderText(d.other->read));
     }
     const std::string software = "SOFTWARE\\";
     std::string below = std::string(ProductKey).substr(software.size());
@@ -136,12 +137,46 @@ void ReadValues(Diagnosis &d) {
 }
 
 // The registered folder, when the launcher shows its box. A relative folder is taken against the
-// start folder, as by the launcher.
+// start folder, as by the launcher. Where LAUNCH.EXE, reading AppPath through the ANSI code page
+// ("RegQueryValueExA function"), gets another name than the one stored, the stored name too, and
+// where it is a folder, its short name, which LAUNCH.EXE may read back unchanged.
 void ReadFolder(Diagnosis &d) {
     EnterFolder(d.startIn);
     d.folderState = ExaminePath(d.installFolder);
     d.enterError = EnterFolder(d.installFolder);
     EnterFolder(d.startIn);
+    if (d.storedFolder.empty() || LauncherReads(d.storedFolder)) {
+        return;
+    }
+    StoredName name;
+    name.state = ExaminePath(d.storedFolder);
+    if (name.state.exists && name.state.folder) {
+        name.shortName = ShortPath(d.storedFolder);
+        name.shortNameRead = !name.shortName.empty() && LauncherReads(name.shortName);
+    }
+    d.unreadableName = name;
+}
+
+// A folder that holds the program LAUNCH.EXE starts and that AppPath could name instead of the
+// one it names: the other registry view's folder, or LAUNCH.EXE's own. "" when neither does.
+std::string FolderWithProgram(const Diagnosis &d) {
+    std::vector<std::string> candidates;
+    if (d.other && d.other->read.Found()) {
+        candidates.push_back(FolderText(d.other->read));
+    }
+    candidates.push_back(d.launcherFolder);
+    for (const std::string &folder : candidates) {
+        if (folder.empty() || Lower(folder) == Lower(d.installFolder) || !LauncherReads(folder)) {
+            continue;
+        }
+        PathState program = ExaminePath(Join(folder, "QUARLO.EXE"));
+        if (program.exists && !program.folder && EnterFolder(folder) == 0) {
+            EnterFolder(d.startIn);
+            return folder;
+        }
+        EnterFolder(d.startIn);
+    }
+    return "";
 }
 
 // Whether Windows makes the activation context of the program's manifest. It is made for this
@@ -154,20 +189,25 @@ DWORD SideBySideError(const Diagnosis &d) {
     if (!d.file->hasManifest || !sameWidth) {
         return 0;
     }
-    bool embedded = d.file->manifestFrom.rfind("embedded", 0) == 0;
-    return ActivationContextError(d.search.found, embedded ? "" : d.file->manifestFrom);
+    return ActivationContextError(d.search.found, d.file->manifestFile);
 }
 
 // The program Windows finds, and what Windows would make of it.
 void ReadProgram(Diagnosis &d) {
     const StartSeen &seen = *d.decision.start;
-    d.search = Search(seen.commandLine, d.launcherFolder, seen.currentDirectory);
+    d.pathFolders = PathFolders(Variable("PATH").value_or(""));
+    d.search = Search(seen.commandLine, d.launcherFolder, seen.currentDirectory, d.pathFolders);
     if (d.search.found.empty()) {
+        if (d.outcome != Outcome::Setup) {
+            d.installed.path = Join(seen.currentDirectory, seen.commandLine);
+            d.installed.there = ExaminePath(d.installed.path).exists;
+            d.installed.fits = FitsLauncher(d.installed.path);
+        }
         return;
     }
     d.file = ReadProgramFile(d.search.found);
-    d.cannotRun = CannotRun(*d.file, d.machine);
-    if (!d.cannotRun.empty()) {
+    d.runnable = RunnableHere(*d.file, d.machine);
+    if (d.runnable != Runnable::Yes) {
         return;
     }
     std::vector<LayersSeen> layers = ReadLayers(d, d.search.found);
@@ -183,7 +223,43 @@ void ReadProgram(Diagnosis &d) {
     }
 }
 
-// Every check over the facts, the ones that stand in the way first.
+} // namespace
+
+// Every read of the machine: the machine, the request, the launcher's decision, the registry in
+// both views, what Windows keeps for the launcher, and the folder or the program.
+Diagnosis GatherFacts(const Request &request) {
+    Diagnosis d;
+    d.machine = winsupport::ReadMachineFacts();
+    d.inputError = ReadRequest(d, request);
+    if (!d.inputError.empty()) {
+        return d;
+    }
+    RunDecision(d, request.startForReal);
+    ReadValues(d);
+    d.layers = ReadLayers(d, d.launcher);
+    d.debuggers = ReadDebuggers(d.launcher);
+    d.policy = ReadPolicy();
+    // The mark of the web on LAUNCH.EXE: its Zone.Identifier stream.
+    if (auto zone = ReadFileBytes(d.launcher + ":Zone.Identifier", 0, 4096)) {
+        d.zoneIdentifier = std::string(zone->begin(), zone->end());
+    }
+    if (char letter = DriveLetterOf(d.installFolder)) {
+        d.folderDrive = DriveKind(std::string(1, letter) + ":\\");
+    }
+    if (d.outcome == Outcome::Box) {
+        ReadFolder(d);
+    } else {
+        ReadProgram(d);
+    }
+    if (d.outcome == Outcome::Box ||
+        (d.outcome == Outcome::Setup && d.verdict == ValueVerdict::NoValue)) {
+        d.folderWithProgram = FolderWithProgram(d);
+    }
+    return d;
+}
+
+// Every check over the facts, the ones that stand in the way first. They read nothing of the
+// machine.
 void RunChecks(Diagnosis &d) {
     if (d.outcome == Outcome::Box) {
         FolderFindings(d);
@@ -218,26 +294,11 @@ void RunChecks(Diagnosis &d) {
                           [](const Finding &finding) { return finding.blocks; });
 }
 
-} // namespace
-
-// The facts first (the machine, the request, the launcher's decision, the registry in both
-// views, the folder or the program), then the checks over them.
 Diagnosis Diagnose(const Request &request) {
-    Diagnosis d;
-    d.machine = winsupport::ReadMachineFacts();
-    d.inputError = ReadRequest(d, request);
-    if (!d.inputError.empty()) {
-        return d;
+    Diagnosis d = GatherFacts(request);
+    if (d.inputError.empty()) {
+        RunChecks(d);
     }
-    RunDecision(d, request.startForReal);
-    ReadValues(d);
-    d.layers = ReadLayers(d, d.launcher);
-    if (d.outcome == Outcome::Box) {
-        ReadFolder(d);
-    } else {
-        ReadProgram(d);
-    }
-    RunChecks(d);
     return d;
 }
 

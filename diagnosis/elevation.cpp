@@ -41,31 +41,28 @@ Elevation ElevationFor(const ProgramFile &file, const std::string &path,
     bool mayApply = uac && detection != winsupport::Setting::Off && x86 && level.empty();
     elevation.detectionApplies = mayApply && detection == winsupport::Setting::On;
     elevation.detectionUnknown = mayApply && detection == winsupport::Setting::Unknown;
-    elevation.detectionWhy = runAsInvoker      ? "a RUNASINVOKER layer overrules it"
-                             : !UacOn(machine) ? "UAC is off"
-                             : detection == winsupport::Setting::Off ? "installer detection is off"
-                             : !x86           ? "it does not run as a 32-bit x86 process"
-                             : !level.empty() ? "it has a requestedExecutionLevel"
-                                              : "";
+    elevation.whyNoDetection = runAsInvoker                            ? NoDetection::RunAsInvoker
+                               : !UacOn(machine)                       ? NoDetection::UacOff
+                               : detection == winsupport::Setting::Off ? NoDetection::DetectionOff
+                               : !x86                                  ? NoDetection::NotX86
+                               : !level.empty()                        ? NoDetection::LevelGiven
+                                                                       : NoDetection::None;
     bool detected = elevation.detectionApplies && elevation.installerName;
     bool suspect = (elevation.detectionUnknown && elevation.installerName) ||
                    (mayApply && !elevation.installerName && !elevation.installerText.empty());
     elevation.mayBeRefused = suspect && !DoubleClickElevated(machine);
     if (uac && level == "requireAdministrator") {
-        elevation.why = "its manifest asks for administrator rights (requireAdministrator)";
+        elevation.asked = ElevationAsked::RequireAdministrator;
     } else if (uac && level == "highestAvailable") {
-        elevation.why = "its manifest asks for the highest rights the user has (highestAvailable), "
-                        "which for an administrator means elevation";
+        elevation.asked = ElevationAsked::HighestAvailable;
     } else if (detected) {
-        elevation.why = "installer detection takes it for an installer: its name holds "
-                        "\"install\", \"setup\" or \"update\", and it has no "
-                        "requestedExecutionLevel";
+        elevation.asked = ElevationAsked::InstallerDetected;
     }
     auto refused = [&](bool administrator) {
         if (level == "highestAvailable") {
             return uac && administrator;
         }
-        return !elevation.why.empty();
+        return elevation.asked != ElevationAsked::No;
     };
     // An administrator's launcher runs with the filtered token unless started elevated; the
     // built-in Administrator and every user with UAC off get no filtered token.
@@ -76,11 +73,27 @@ Elevation ElevationFor(const ProgramFile &file, const std::string &path,
     return elevation;
 }
 
+std::string WhyElevation(const Elevation &elevation) {
+    switch (elevation.asked) {
+    case ElevationAsked::No:
+        break;
+    case ElevationAsked::RequireAdministrator:
+        return "its manifest asks for administrator rights (requireAdministrator)";
+    case ElevationAsked::HighestAvailable:
+        return "its manifest asks for the highest rights the user has (highestAvailable), which "
+               "for an administrator means elevation";
+    case ElevationAsked::InstallerDetected:
+        return "installer detection takes it for an installer: its name holds \"install\", "
+               "\"setup\" or \"update\", and it has no requestedExecutionLevel";
+    }
+    return "";
+}
+
 // Windows' refusal to start the program without elevation (error 740): certain where the
 // manifest or installer detection's rule says so, a suspect (a Note) where it depends on what the
 // machine does not say.
 void ElevationFindings(Diagnosis &d) {
-    if (d.search.found.empty() || !d.cannotRun.empty()) {
+    if (d.search.found.empty() || d.runnable != Runnable::Yes) {
         return;
     }
     const ProgramSearch &search = d.search;
@@ -92,7 +105,7 @@ void ElevationFindings(Diagnosis &d) {
              "Windows refuses to start " + Shown(search.found) +
                  " from LAUNCH.EXE run without elevation (error 740, the requested operation "
                  "requires elevation), and LAUNCH.EXE shows nothing: " +
-                 d.elevation.why + ".",
+                 WhyElevation(d.elevation) + ".",
              // A manifest that asks for elevation asks on purpose: no manifest change is the fix.
              !d.file->executionLevel.empty()
                  ? "Its manifest asks for elevation on purpose, and LAUNCH.EXE's start cannot "
@@ -106,7 +119,7 @@ void ElevationFindings(Diagnosis &d) {
                            "page, docs\\deploying.html in the release)."
                      : "For now, start LAUNCH.EXE with \"Run as administrator\". The lasting "
                        "fix is a program whose manifest asks for asInvoker."});
-        if (!setup && OnNetworkDrive(d.installFolder) && d.machine.enableLinkedConnections != "1") {
+        if (!setup && d.folderDrive == DriveRemote && d.machine.enableLinkedConnections != "1") {
             // Drives mapped in the user's session are not seen by programs run elevated, unless
             // EnableLinkedConnections is 1.
             d.findings.back().todo =
@@ -122,7 +135,7 @@ void ElevationFindings(Diagnosis &d) {
 // A refusal that depends on what the machine does not say: a Note, which --try run without
 // elevation confirms.
 void SuspectedElevationFindings(Diagnosis &d) {
-    if (d.search.found.empty() || !d.cannotRun.empty()) {
+    if (d.search.found.empty() || d.runnable != Runnable::Yes) {
         return;
     }
     const ProgramSearch &search = d.search;

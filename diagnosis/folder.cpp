@@ -10,11 +10,7 @@ namespace {
 // holds it, is a name LAUNCH.EXE reads back unchanged.
 bool UnreadableName(Diagnosis &d) {
     const std::string &stored = d.storedFolder;
-    if (stored.empty() || LauncherReads(stored)) {
-        return false;
-    }
-    PathState state = ExaminePath(stored);
-    if (!state.exists || !state.folder) {
+    if (!d.unreadableName || !d.unreadableName->state.exists || !d.unreadableName->state.folder) {
         return false;
     }
     Finding finding{Code::FolderNameOutsideCodePage, true,
@@ -24,8 +20,8 @@ bool UnreadableName(Diagnosis &d) {
                         ") lacks. LAUNCH.EXE, an ANSI program, reads it as " +
                         Shown(d.installFolder) + ", which Windows does not enter.",
                     "Install the product into a folder whose name the code page holds."};
-    std::string shortName = ShortPath(stored);
-    if (!shortName.empty() && shortName != stored && LauncherReads(shortName)) {
+    const std::string &shortName = d.unreadableName->shortName;
+    if (!shortName.empty() && shortName != stored && d.unreadableName->shortNameRead) {
         finding.todo += " Or make AppPath name the folder by its short name, " + Shown(shortName) +
                         ", which LAUNCH.EXE reads unchanged.";
         AddRegAdd(finding, d, shortName);
@@ -53,7 +49,7 @@ void FolderFindings(Diagnosis &d) {
         d.findings.push_back(
             Reinstall(d, Code::FolderEmpty, "AppPath is empty: it names no folder."));
     } else if (!d.folderState.exists && d.machine.elevated && DriveLetterOf(d.installFolder) &&
-               DriveKindOf(d.installFolder) == DriveNoRoot) {
+               d.folderDrive == DriveNoRoot) {
         // A drive mapped in the user's session (a network drive, subst) is not seen by an
         // elevated program: whether the folder exists for a double-click is unknown here.
         d.findings.push_back(

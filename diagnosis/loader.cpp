@@ -8,18 +8,12 @@ namespace {
 // DLLs name, as "Dynamic-link library search order" gives them for a program started this way
 // (safe DLL search mode, the default): the program's own folder; the system folder; the 16-bit
 // system folder; the Windows folder; the current folder; PATH.
-std::vector<std::string> DllFolders(const std::string &program, const std::string &current) {
+std::vector<std::string> DllFolders(const std::string &program, const std::string &current,
+                                    const std::vector<std::string> &pathFolders) {
     std::string windows = WindowsFolder();
     std::vector<std::string> folders = {FolderOf(program), SystemFolder(), Join(windows, "SYSTEM"),
                                         windows, current};
-    std::string path = Variable("PATH").value_or("");
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = std::min(path.find(';', start), path.size());
-        if (end > start) {
-            folders.push_back(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
+    folders.insert(folders.end(), pathFolders.begin(), pathFolders.end());
     return folders;
 }
 
@@ -85,7 +79,7 @@ bool FindThroughContext(DllLookup &dll, const ModuleContext *neededByContext,
         // Where Windows does not say where the assembly lies, its word that it is redirected
         // stands.
         dll.assemblyLacksIt = !places.empty();
-        dll.found = places.empty() ? dll.name : "";
+        dll.assemblyPlaceUntold = places.empty();
         return true;
     }
     return false;
@@ -123,8 +117,7 @@ DllLookup LookUpDll(const Wanted &wanted, const LoaderFacts &facts) {
 // Whether a DLL is the product's own, whose imports the loader then looks for too: found in a
 // folder, outside Windows' own.
 bool ProductsOwn(const DllLookup &dll) {
-    if (dll.found.empty() || dll.via == DllLookup::Known || dll.via == DllLookup::ApiSet ||
-        dll.found == dll.name) {
+    if (dll.found.empty() || dll.via == DllLookup::Known || dll.via == DllLookup::ApiSet) {
         return false;
     }
     std::string where = Lower(FolderOf(dll.found));
@@ -145,14 +138,11 @@ void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &progr
                  const std::string &current) {
     // A program of the other width sees other system folders (file system redirection).
     if (file.header.magic != (d.machine.process64 ? 0x20B : 0x10B)) {
-        d.dllsUnchecked = "it is a " + std::string(file.header.magic == 0x20B ? "64" : "32") +
-                          "-bit program, whose system folders LAUNCHCK, a " +
-                          (d.machine.process64 ? "64" : "32") + "-bit program, does not see";
+        d.dllsOfOtherWidth = true;
         return;
     }
-    bool external = file.hasManifest && file.manifestFrom.rfind("embedded", 0) != 0;
-    LoaderFacts facts{MakeModuleContext(program, external ? file.manifestFrom : "", false),
-                      KnownDlls(), DllFolders(program, current)};
+    LoaderFacts facts{MakeModuleContext(program, file.manifestFile, false), KnownDlls(),
+                      DllFolders(program, current, d.pathFolders)};
     std::vector<Wanted> wanted;
     for (const std::string &name : file.imports) {
         wanted.push_back({name, program, nullptr});
@@ -178,13 +168,13 @@ void LookForDlls(Diagnosis &d, const ProgramFile &file, const std::string &progr
 // The program's manifest names an assembly Windows cannot find: no activation context, so no
 // start.
 void ActivationContextFindings(Diagnosis &d) {
-    if (d.search.found.empty() || !d.cannotRun.empty() || !d.sideBySideError) {
+    if (d.search.found.empty() || d.runnable != Runnable::Yes || !d.sideBySideError) {
         return;
     }
     d.findings.push_back(
         {Code::NoActivationContext, true,
          "Windows cannot make the side-by-side activation context of " + Shown(d.search.found) +
-             "'s manifest (" + d.file->manifestFrom + "): " + ErrorText(d.sideBySideError) +
+             "'s manifest (" + ManifestSource(*d.file) + "): " + ErrorText(d.sideBySideError) +
              ". A start fails with that error and LAUNCH.EXE shows nothing; the Application "
              "event log (source SideBySide) names the assembly that is missing.",
          "Install the runtime the product needs (the assembly the event log names), or "

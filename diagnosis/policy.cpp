@@ -4,34 +4,56 @@
 #include "checks.h"
 
 namespace diag {
-// "Image File Execution Options": a Debugger value makes Windows start the debugger, with the
-// program's command line, in its place. The key is shared by the two registry views ("Registry
-// Keys Affected by WOW64"), so it is read once. LAUNCH.EXE's own counts too: a double-click then
-// starts the debugger instead.
-void DebuggerFindings(Diagnosis &d) {
-    std::string starting =
-        !d.search.found.empty() && d.cannotRun.empty() ? Lower(FileNameOf(d.search.found)) : "";
-    const std::string options =
-        "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\";
-    std::string launcher = FileNameOf(d.launcher);
-    std::vector<std::string> names = {launcher};
+namespace {
+
+const std::string ImageFileOptions =
+    "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\";
+
+// LAUNCH.EXE's own name first, then the product's programs'.
+std::vector<std::string> DebuggedNames(const std::string &launcher) {
+    std::string name = FileNameOf(launcher);
+    std::vector<std::string> names = {name};
     for (const char *program : {"QUARLO.EXE", "EDITOR.EXE", "SETUP.EXE"}) {
-        if (Lower(program) != Lower(launcher)) {
+        if (Lower(program) != Lower(name)) {
             names.emplace_back(program);
         }
     }
-    for (const std::string &name : names) {
-        ValueRead debugger = ReadRegistryValue(Registry::OwnView, options + name, "Debugger");
-        if (!debugger.Found()) {
-            continue;
+    return names;
+}
+
+} // namespace
+
+// "Image File Execution Options": a Debugger value makes Windows start the debugger, with the
+// program's command line, in its place. The key is shared by the two registry views ("Registry
+// Keys Affected by WOW64"), so it is read once.
+std::vector<DebuggerSeen> ReadDebuggers(const std::string &launcher) {
+    std::vector<DebuggerSeen> seen;
+    for (const std::string &name : DebuggedNames(launcher)) {
+        ValueRead debugger =
+            ReadRegistryValue(Registry::OwnView, ImageFileOptions + name, "Debugger");
+        if (debugger.Found()) {
+            seen.push_back({name, FolderText(debugger)});
         }
-        std::string key = "HKLM\\" + options + name;
+    }
+    return seen;
+}
+
+// A Debugger set for a program the launcher starts keeps it from starting as itself. LAUNCH.EXE's
+// own counts too: a double-click then starts the debugger instead.
+void DebuggerFindings(Diagnosis &d) {
+    std::string starting = !d.search.found.empty() && d.runnable == Runnable::Yes
+                               ? Lower(FileNameOf(d.search.found))
+                               : "";
+    std::string launcher = FileNameOf(d.launcher);
+    for (const DebuggerSeen &seen : d.debuggers) {
+        const std::string &name = seen.name;
+        std::string key = "HKLM\\" + ImageFileOptions + name;
         bool decides = starting == Lower(name) || Lower(name) == Lower(launcher);
         d.findings.push_back(
             {Code::DebuggerSet,
              decides,
              "A Debugger is set for " + name + " in " + key + ": Windows starts " +
-                 Shown(FolderText(debugger)) + " in its place" +
+                 Shown(seen.debugger) + " in its place" +
                  (decides ? ", so the product's program does not start as itself."
                           : " whenever a program starts it."),
              "If nobody set it on purpose (a debugger, or a tool that blocks programs), "
@@ -123,15 +145,27 @@ void LayerFindings(Diagnosis &d) {
     }
 }
 
-// Application control, and the mark of the web on LAUNCH.EXE.
-void PolicyFindings(Diagnosis &d) {
-    // Application control. A program that Software Restriction Policies or AppLocker do not
-    // allow fails to start with error 1260; Smart App Control refuses programs it does not know
-    // (errors 4551 and 577). Whether they allow this program is not read here: only that they
-    // are set.
-    ValueRead safer = ReadRegistryValue(
+// Application control. A program that Software Restriction Policies or AppLocker do not allow
+// fails to start with error 1260; Smart App Control refuses programs it does not know (errors
+// 4551 and 577). Whether they allow this program is not read here: only that they are set.
+PolicySeen ReadPolicy() {
+    PolicySeen policy;
+    policy.saferDefaultLevel = ReadRegistryValue(
         Registry::OwnView, "SOFTWARE\\Policies\\Microsoft\\Windows\\Safer\\CodeIdentifiers",
         "DefaultLevel");
+    policy.appLockerRules =
+        ReadRegistryValue(Registry::OwnView, "SOFTWARE\\Policies\\Microsoft\\Windows\\SrpV2\\Exe",
+                          "")
+            .openStatus == ERROR_SUCCESS;
+    policy.smartAppControl =
+        ReadRegistryValue(Registry::OwnView, "SYSTEM\\CurrentControlSet\\Control\\CI\\Policy",
+                          "VerifiedAndReputablePolicyState");
+    return policy;
+}
+
+// Application control set on the machine.
+void PolicyFindings(Diagnosis &d) {
+    const ValueRead &safer = d.policy.saferDefaultLevel;
     if (safer.Found() && safer.bytes.size() == 4 &&
         std::all_of(safer.bytes.begin(), safer.bytes.end(),
                     [](std::uint8_t b) { return b == 0; })) {
@@ -143,9 +177,7 @@ void PolicyFindings(Diagnosis &d) {
              "program outside the paths they allow fails with error 1260 and nothing is shown.",
              "Ask the machine's administrator to allow the product's folder and LAUNCH.EXE's."});
     }
-    if (ReadRegistryValue(Registry::OwnView, "SOFTWARE\\Policies\\Microsoft\\Windows\\SrpV2\\Exe",
-                          "")
-            .openStatus == ERROR_SUCCESS) {
+    if (d.policy.appLockerRules) {
         d.findings.push_back(
             {Code::AppLockerRules, false,
              "AppLocker has rules for programs "
@@ -154,9 +186,7 @@ void PolicyFindings(Diagnosis &d) {
              "Ask the machine's administrator whether the rules allow LAUNCH.EXE and the "
              "product's programs."});
     }
-    ValueRead smart =
-        ReadRegistryValue(Registry::OwnView, "SYSTEM\\CurrentControlSet\\Control\\CI\\Policy",
-                          "VerifiedAndReputablePolicyState");
+    const ValueRead &smart = d.policy.smartAppControl;
     if (smart.Found() && smart.bytes.size() == 4 && smart.bytes[0] == 1) {
         d.findings.push_back(
             {Code::SmartAppControl, false,
@@ -170,8 +200,8 @@ void PolicyFindings(Diagnosis &d) {
 // The mark of the web on LAUNCH.EXE itself: a double-click of a program marked as from the
 // Internet shows the shell's security prompt first, and SmartScreen may block it.
 void ZoneFindings(Diagnosis &d) {
-    if (auto zone = ReadFileBytes(d.launcher + ":Zone.Identifier", 0, 4096)) {
-        std::string text(zone->begin(), zone->end());
+    if (d.zoneIdentifier) {
+        const std::string &text = *d.zoneIdentifier;
         std::size_t at = text.find("ZoneId=");
         int zoneId = at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 7);
         if (zoneId >= 3) {

@@ -16,29 +16,25 @@ unsigned long BuildNumber(const std::string &version) {
 
 } // namespace
 
-// Why Windows cannot run this file as a program here, or "" when it can ("PE Format").
-std::string CannotRun(const ProgramFile &file, const winsupport::MachineFacts &machine) {
+// Whether Windows can run this file as a program here ("PE Format").
+Runnable RunnableHere(const ProgramFile &file, const winsupport::MachineFacts &machine) {
     if (!file.readable) {
-        return file.folder  ? "it is a folder, not a file"
-               : file.error ? "it cannot be read: " + ErrorText(file.error)
-                            : "it cannot be read";
+        return file.folder ? Runnable::Folder : Runnable::Unreadable;
     }
     const winsupport::PeHeader &header = file.header;
     switch (header.kind) {
     case winsupport::PeHeader::NoProgram:
-        return "it is not a program: its first bytes are not the \"MZ\" of a Windows program";
+        return Runnable::NoProgram;
     case winsupport::PeHeader::DosProgram:
-        return machine.windows64 ? "it is an MS-DOS or 16-bit Windows program (no PE image), "
-                                   "which 64-bit Windows does not run"
-                                 : "";
+        return machine.windows64 ? Runnable::DosProgram : Runnable::Yes;
     case winsupport::PeHeader::Pe:
         break;
     }
     if (header.characteristics & 0x2000) {
-        return "it is a DLL, not a program";
+        return Runnable::Dll;
     }
     if (!(header.characteristics & 0x0002)) {
-        return "its header does not mark it executable";
+        return Runnable::NotExecutable;
     }
     bool runs = header.machine == machine.nativeMachine;
     if (machine.nativeMachine == MachineAmd64) {
@@ -53,11 +49,41 @@ std::string CannotRun(const ProgramFile &file, const winsupport::MachineFacts &m
                (header.machine == MachineArmNt && build < 26100);
     }
     if (!runs) {
-        return "it is a program for " + MachineName(header.machine) + ", which this " +
-               (machine.windows64 ? "64-bit" : "32-bit") + " Windows (" +
-               MachineName(machine.nativeMachine) + ") does not run";
+        return Runnable::OtherMachine;
     }
     if (header.subsystem != 2 && header.subsystem != 3) {
+        return Runnable::OtherSubsystem;
+    }
+    return Runnable::Yes;
+}
+
+std::string WhyItCannotRun(const Diagnosis &d) {
+    if (!d.file) {
+        return "";
+    }
+    const ProgramFile &file = *d.file;
+    const winsupport::PeHeader &header = file.header;
+    switch (d.runnable) {
+    case Runnable::Yes:
+        break;
+    case Runnable::Folder:
+        return "it is a folder, not a file";
+    case Runnable::Unreadable:
+        return file.error ? "it cannot be read: " + ErrorText(file.error) : "it cannot be read";
+    case Runnable::NoProgram:
+        return "it is not a program: its first bytes are not the \"MZ\" of a Windows program";
+    case Runnable::DosProgram:
+        return "it is an MS-DOS or 16-bit Windows program (no PE image), which 64-bit Windows "
+               "does not run";
+    case Runnable::Dll:
+        return "it is a DLL, not a program";
+    case Runnable::NotExecutable:
+        return "its header does not mark it executable";
+    case Runnable::OtherMachine:
+        return "it is a program for " + MachineName(header.machine) + ", which this " +
+               (d.machine.windows64 ? "64-bit" : "32-bit") + " Windows (" +
+               MachineName(d.machine.nativeMachine) + ") does not run";
+    case Runnable::OtherSubsystem:
         return "its subsystem is " + std::to_string(header.subsystem) +
                ", neither a Windows GUI (2) nor a console (3) program";
     }
@@ -68,7 +94,8 @@ std::string CannotRun(const ProgramFile &file, const winsupport::MachineFacts &m
 // current directory, the system folders, the Windows folder, PATH. A name with a folder in it is
 // searched for the same way, as Wine does; what Windows does with it is not documented.
 ProgramSearch Search(const std::string &name, const std::string &launcherFolder,
-                     const std::string &currentDirectory) {
+                     const std::string &currentDirectory,
+                     const std::vector<std::string> &pathFolders) {
     ProgramSearch search;
     search.name = name;
     search.documented = name.find('\\') == std::string::npos;
@@ -82,13 +109,8 @@ ProgramSearch Search(const std::string &name, const std::string &launcherFolder,
     folders.emplace_back(SystemFolder(), "the system folder");
     folders.emplace_back(Join(windows, "SYSTEM"), "the 16-bit system folder");
     folders.emplace_back(windows, "the Windows folder");
-    std::string path = Variable("PATH").value_or("");
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = std::min(path.find(';', start), path.size());
-        if (end > start) {
-            folders.emplace_back(path.substr(start, end - start), "PATH");
-        }
-        start = end + 1;
+    for (const std::string &folder : pathFolders) {
+        folders.emplace_back(folder, "PATH");
     }
     for (const auto &[folder, why] : folders) {
         SearchStep step{folder, why, FullPath(Join(folder, name)), false};
@@ -110,9 +132,8 @@ namespace {
 void NotFoundFindings(Diagnosis &d) {
     const std::string &name = d.search.name;
     bool setup = d.outcome == Outcome::Setup;
-    std::string installed = setup ? "" : Join(d.decision.start->currentDirectory, name);
-    PathState there = installed.empty() ? PathState{} : ExaminePath(installed);
-    if (!setup && there.exists && d.search.currentDirectoryLeftOut) {
+    const InstalledProgram &installed = d.installed;
+    if (!setup && installed.there && d.search.currentDirectoryLeftOut) {
         d.findings.push_back(
             {Code::CurrentDirectoryLeftOut, true,
              name + " lies in the install folder, but the environment variable "
@@ -120,10 +141,10 @@ void NotFoundFindings(Diagnosis &d) {
                     "Windows' search, so it is not found and nothing starts.",
              "Remove NoDefaultCurrentDirectoryInExePath from the environment (System "
              "Properties, Environment Variables), or put LAUNCH.EXE in the install folder."});
-    } else if (!setup && there.exists && !FitsLauncher(installed)) {
+    } else if (!setup && installed.there && !installed.fits) {
         d.findings.push_back({Code::ProgramPathTooLong, true,
                               name + " lies in the install folder, but its path " +
-                                  Shown(installed) +
+                                  Shown(installed.path) +
                                   " is longer than the 259 characters Windows takes for a "
                                   "program started this way, so nothing starts.",
                               LongestFolderAdvice});
@@ -142,7 +163,7 @@ void NotFoundFindings(Diagnosis &d) {
              name + " is not found: not in the install folder " + Shown(d.installFolder) +
                  ", nor beside LAUNCH.EXE, in the system folders or on PATH. Nothing starts, "
                  "and LAUNCH.EXE shows nothing.",
-             "Repair or reinstall the product, so that " + Shown(installed) + " exists."});
+             "Repair or reinstall the product, so that " + Shown(installed.path) + " exists."});
     }
 }
 
@@ -156,9 +177,10 @@ void StartFindings(Diagnosis &d) {
         NotFoundFindings(d);
         return;
     }
-    if (!d.cannotRun.empty()) {
+    if (d.runnable != Runnable::Yes) {
         d.findings.push_back({Code::CannotRun, true,
-                              "Windows cannot run " + Shown(search.found) + ": " + d.cannotRun +
+                              "Windows cannot run " + Shown(search.found) + ": " +
+                                  WhyItCannotRun(d) +
                                   ". Nothing starts, and LAUNCH.EXE shows nothing.",
                               setup ? "Copy a good " + name + " from the installation medium."
                                     : "Reinstall the product with the build made for this "

@@ -303,6 +303,10 @@ std::uint16_t ProcessMachine(const ProgramFile &file, std::uint16_t native) {
     return file.header.machine;
 }
 
+std::string ManifestSource(const ProgramFile &file) {
+    return file.manifestFile.empty() ? "embedded (resource 1)" : file.manifestFile;
+}
+
 std::string ProgramMachineName(const ProgramFile &file) {
     std::string name = MachineName(file.header.machine);
     if (!file.managed) {
@@ -323,7 +327,7 @@ namespace {
 void ReadExternalManifest(const std::string &path, ProgramFile *file) {
     if (auto bytes = ReadFileBytes(path + ".manifest", 0, LargestResourceRead)) {
         file->hasManifest = true;
-        file->manifestFrom = path + ".manifest";
+        file->manifestFile = path + ".manifest";
         file->executionLevel = ExecutionLevel(*bytes);
     }
 }
@@ -356,7 +360,6 @@ void ReadDirectories(const std::string &path, const winsupport::PeHeader &header
     }
     if (auto manifest = header.resources ? reader.Find(ResourceManifest, true) : std::nullopt) {
         file->hasManifest = true;
-        file->manifestFrom = "embedded (resource 1)";
         file->executionLevel = ExecutionLevel(*manifest);
     } else {
         ReadExternalManifest(path, file);

@@ -31,7 +31,7 @@ struct ProgramFile {
     // the image embeds none, the file NAME.EXE.manifest beside it ("Using Side-by-side
     // Assemblies as a Resource").
     bool hasManifest = false;
-    std::string manifestFrom;    // "embedded (resource 1)" or the external file's name
+    std::string manifestFile;    // the external file's path, "" when the manifest is embedded
     std::string executionLevel;  // its requestedExecutionLevel's level, "" when it has none
     std::string manifestProblem; // why the manifest could not be read, "" when it could
     // A .NET program: it has a CLR header (data directory 14), whose flags decide whether a
@@ -46,6 +46,9 @@ struct ProgramFile {
 
 // Reads the file through ReadFileBytes (machine_access.h).
 ProgramFile ReadProgramFile(const std::string &path);
+
+// Where the manifest comes from, as the report names it: "embedded (resource 1)" or the file.
+std::string ManifestSource(const ProgramFile &file);
 
 // The CLR header's flags ("CorFlags Enum").
 constexpr std::uint32_t ClrIlOnly = 0x1, Clr32BitRequired = 0x2, Clr32BitPreferred = 0x20000;

@@ -4,34 +4,22 @@
 
 namespace diag {
 
-// Why the value counts as registered or not, from the bytes read: the launcher's rule as the
-// README states it.
-std::string Verdict(const ValueRead &read, bool registered) {
-    std::string verdict;
-    bool readRegistered = false;
+// What the launcher's rule, as the README states it, makes of the value read.
+ValueVerdict VerdictOf(const ValueRead &read) {
     if (read.openStatus != ERROR_SUCCESS) {
-        verdict = "the key cannot be opened (" + ErrorText(static_cast<DWORD>(read.openStatus)) +
-                  "): not registered";
-    } else if (read.queryStatus != ERROR_SUCCESS) {
-        verdict = "the key has no value AppPath that can be read (" +
-                  ErrorText(static_cast<DWORD>(read.queryStatus)) + "): not registered";
-    } else if (read.bytes.size() > InstallPathSize) {
-        verdict = std::to_string(read.bytes.size()) +
-                  " bytes, more than the launcher's buffer of 260: not registered";
-    } else if (read.bytes.size() == InstallPathSize &&
-               std::find(read.bytes.begin(), read.bytes.end(), 0) == read.bytes.end()) {
-        verdict = "260 bytes without a terminating NUL, which leaves no room for one: "
-                  "not registered";
-    } else {
-        verdict = "registered: the folder is its bytes up to the first NUL";
-        readRegistered = true;
+        return ValueVerdict::KeyNotOpened;
     }
-    if (readRegistered != registered) {
-        verdict += "; but the launcher's own read found it " +
-                   std::string(registered ? "registered" : "not registered") +
-                   ": the value changed meanwhile";
+    if (read.queryStatus != ERROR_SUCCESS) {
+        return ValueVerdict::NoValue;
     }
-    return verdict;
+    if (read.bytes.size() > InstallPathSize) {
+        return ValueVerdict::TooLarge;
+    }
+    if (read.bytes.size() == InstallPathSize &&
+        std::find(read.bytes.begin(), read.bytes.end(), 0) == read.bytes.end()) {
+        return ValueVerdict::NoRoomForNul;
+    }
+    return ValueVerdict::Registered;
 }
 
 void RegistrationFindings(Diagnosis &d) {
@@ -45,7 +33,14 @@ void RegistrationFindings(Diagnosis &d) {
                             " program, does not read: it looks at " + where + ".",
                         "Install with the product's own installer, or write the value where "
                         "LAUNCH.EXE looks."};
-        AddRegAdd(finding, d, FolderText(d.other->read));
+        if (d.otherFolderRead) {
+            AddRegAdd(finding, d, FolderText(d.other->read));
+        } else {
+            finding.todo +=
+                " Its name holds characters the ANSI code page lacks, which LAUNCH.EXE, "
+                "an ANSI program, cannot read back from AppPath: install the product "
+                "into a folder whose name the code page holds.";
+        }
         d.findings.push_back(finding);
     } else if (read.openStatus == ERROR_FILE_NOT_FOUND) {
         d.findings.push_back({Code::NotRegistered, true,

@@ -93,7 +93,7 @@ std::string ResultLine(const Diagnosis &d) {
         return start + ", which Windows does not find: nothing would start, and nothing is shown.";
     }
     return start + ": " + Shown(d.search.found) + ", which Windows " +
-           (d.cannotRun.empty() ? "refuses without elevation" : "cannot run") +
+           (d.runnable == Runnable::Yes ? "refuses without elevation" : "cannot run") +
            ": nothing would start, and nothing is shown.";
 }
 
@@ -108,7 +108,9 @@ std::string DllWhere(const DllLookup &dll) {
     case DllLookup::Known:
         return Shown(dll.found) + " (a known DLL: always the system's copy)";
     case DllLookup::SideBySide:
-        return (dll.assemblyLacksIt ? std::string("NOT FOUND") : Shown(dll.found)) +
+        return (dll.assemblyLacksIt       ? std::string("NOT FOUND")
+                : dll.assemblyPlaceUntold ? Shown(dll.name)
+                                          : Shown(dll.found)) +
                " (through the side-by-side assembly " +
                (dll.assembly.empty() ? std::string("of its manifest") : Shown(dll.assembly)) + ")";
     case DllLookup::Folder:
@@ -130,6 +132,41 @@ std::string ValueLines(const std::string &label, const ValuePlace &place) {
     }
     return lines + "    " + TypeName(read.type) + ", " + std::to_string(read.bytes.size()) +
            " bytes: " + Printable(read.bytes, 600) + "\n    hex: " + Hex(read.bytes, 600) + "\n";
+}
+
+// Why the value counts as registered or not; and where the launcher's own read, made before,
+// found otherwise, that it changed meanwhile.
+std::string VerdictText(const Diagnosis &d) {
+    const ValueRead &read = d.value.read;
+    std::string verdict;
+    switch (d.verdict) {
+    case ValueVerdict::KeyNotOpened:
+        verdict = "the key cannot be opened (" + ErrorText(static_cast<DWORD>(read.openStatus)) +
+                  "): not registered";
+        break;
+    case ValueVerdict::NoValue:
+        verdict = "the key has no value AppPath that can be read (" +
+                  ErrorText(static_cast<DWORD>(read.queryStatus)) + "): not registered";
+        break;
+    case ValueVerdict::TooLarge:
+        verdict = std::to_string(read.bytes.size()) +
+                  " bytes, more than the launcher's buffer of 260: not registered";
+        break;
+    case ValueVerdict::NoRoomForNul:
+        verdict = "260 bytes without a terminating NUL, which leaves no room for one: "
+                  "not registered";
+        break;
+    case ValueVerdict::Registered:
+        verdict = "registered: the folder is its bytes up to the first NUL";
+        break;
+    }
+    bool registered = d.outcome != Outcome::Setup;
+    if ((d.verdict == ValueVerdict::Registered) != registered) {
+        verdict += "; but the launcher's own read found it " +
+                   std::string(registered ? "registered" : "not registered") +
+                   ": the value changed meanwhile";
+    }
+    return verdict;
 }
 
 std::string ElevationText(const winsupport::MachineFacts &m) {
@@ -209,35 +246,58 @@ std::string SearchLines(const Diagnosis &d) {
     return lines;
 }
 
+// Why installer detection does not look at the program.
+std::string NoDetectionText(NoDetection why) {
+    switch (why) {
+    case NoDetection::None:
+        break;
+    case NoDetection::RunAsInvoker:
+        return "a RUNASINVOKER layer overrules it";
+    case NoDetection::UacOff:
+        return "UAC is off";
+    case NoDetection::DetectionOff:
+        return "installer detection is off";
+    case NoDetection::NotX86:
+        return "it does not run as a 32-bit x86 process";
+    case NoDetection::LevelGiven:
+        return "it has a requestedExecutionLevel";
+    }
+    return "";
+}
+
 std::string FileLines(const Diagnosis &d) {
     const ProgramFile &file = *d.file;
     std::string lines = "The program file " + Shown(d.search.found) + "\n";
     const winsupport::PeHeader &header = file.header;
     if (header.kind != winsupport::PeHeader::Pe) {
-        return lines + "  " + (d.cannotRun.empty() ? "an MS-DOS program" : d.cannotRun) + "\n";
+        return lines + "  " +
+               (d.runnable == Runnable::Yes ? "an MS-DOS program" : WhyItCannotRun(d)) + "\n";
     }
     lines += "  " + std::string(header.magic == 0x20B ? "PE32+" : "PE32") + " image for " +
              ProgramMachineName(file) + ", subsystem " + std::to_string(header.subsystem) +
              (header.subsystem == 2   ? " (Windows GUI)"
               : header.subsystem == 3 ? " (console)"
                                       : "") +
-             ": " + (d.cannotRun.empty() ? "this Windows runs it" : d.cannotRun) +
+             ": " + (d.runnable == Runnable::Yes ? "this Windows runs it" : WhyItCannotRun(d)) +
              " (\"PE Format\")\n";
     lines += "  Manifest:          " +
              (!file.hasManifest ? std::string("none")
               : file.executionLevel.empty()
                   ? std::string("without a requestedExecutionLevel")
                   : "requestedExecutionLevel level=\"" + file.executionLevel + "\"") +
-             (file.hasManifest ? ", " + file.manifestFrom : "") +
+             (file.hasManifest ? ", " + ManifestSource(file) : "") +
              (file.manifestProblem.empty() ? "" : " (" + file.manifestProblem + ")") + "\n";
     for (const auto &[field, text] : file.versionTexts) {
         lines += "  Version resource:  " + field + ": " + text + "\n";
     }
-    if (!d.cannotRun.empty()) {
+    if (d.runnable != Runnable::Yes) {
         return lines;
     }
-    if (!d.dllsUnchecked.empty()) {
-        lines += "  DLLs it imports:   not looked for: " + d.dllsUnchecked + "\n";
+    if (d.dllsOfOtherWidth) {
+        lines += "  DLLs it imports:   not looked for: it is a " +
+                 std::string(header.magic == 0x20B ? "64" : "32") +
+                 "-bit program, whose system folders LAUNCHCK, a " +
+                 (d.machine.process64 ? "64" : "32") + "-bit program, does not see\n";
     }
     for (const DllLookup &dll : d.dlls) {
         lines +=
@@ -250,16 +310,39 @@ std::string FileLines(const Diagnosis &d) {
                         ? "applies (a 32-bit program without a requestedExecutionLevel, "
                           "UAC and detection on)"
                     : e.detectionUnknown ? "applies if it is on, which is unknown here (not set)"
-                                         : "does not apply: " + e.detectionWhy) +
+                                         : "does not apply: " + NoDetectionText(e.whyNoDetection)) +
         "; its name " + (e.installerName ? "holds" : "does not hold") +
         " \"install\", \"setup\" or \"update\"" +
         (e.installerText.empty() ? "" : "; its version resource has " + e.installerText) +
         " (\"How User Account Control works\")\n";
     lines += "  Refused without elevation: " +
-             (e.why.empty() ? std::string("no")
-                            : std::string(e.refusedDoubleClick ? "yes, for a double-click" : "") +
-                                  (e.refusedHere ? ", and for this run" : "") + ": " + e.why +
-                                  " (\"Elevation and process creation APIs\": error 740)") +
+             (e.asked == ElevationAsked::No
+                  ? std::string("no")
+                  : std::string(e.refusedDoubleClick ? "yes, for a double-click" : "") +
+                        (e.refusedHere ? ", and for this run" : "") + ": " + WhyElevation(e) +
+                        " (\"Elevation and process creation APIs\": error 740)") +
+             "\n";
+    return lines;
+}
+
+// Where AppPath stores a folder's name that LAUNCH.EXE reads as another (LC207): the name as
+// stored, LAUNCH.EXE's reading of it, and the folder's short name, which it may read unchanged.
+std::string StoredNameLines(const Diagnosis &d) {
+    if (!d.unreadableName || !d.unreadableName->state.exists || !d.unreadableName->state.folder) {
+        return "";
+    }
+    const StoredName &name = *d.unreadableName;
+    std::string lines = "  AppPath as stored: " + Quoted(d.storedFolder) +
+                        ", a folder (read through the W functions); LAUNCH.EXE, an ANSI program, "
+                        "reads it as " +
+                        Quoted(d.installFolder) + " (code page " +
+                        std::to_string(d.machine.codePage) + ")\n";
+    lines += "  Its short name:    " +
+             (name.shortName.empty() || name.shortName == d.storedFolder
+                  ? std::string("none (Windows gives this folder no short name)")
+                  : Quoted(name.shortName) + (name.shortNameRead
+                                                  ? ", which LAUNCH.EXE reads unchanged"
+                                                  : ", which LAUNCH.EXE cannot read either")) +
              "\n";
     return lines;
 }
@@ -364,7 +447,7 @@ std::string ReportText(const Diagnosis &d) {
     text += "\n" + DecisionLines(d) + "\n";
     text += "The registry value\n";
     text += ValueLines("  Read by LAUNCH.EXE: ", d.value);
-    text += "    " + d.valueVerdict + "\n";
+    text += "    " + VerdictText(d) + "\n";
     if (ValueFromStore(d)) {
         text += "    (this run is virtualized, as a double-click is: the value read is the copy "
                 "in the user's virtual store below)\n";
@@ -385,7 +468,7 @@ std::string ReportText(const Diagnosis &d) {
                 (d.folderState.exists ? std::string(d.folderState.folder ? "a folder" : "a file")
                                       : "not there: " + ErrorText(d.folderState.error)) +
                 "; entering it: " + (d.enterError ? ErrorText(d.enterError) : "works") +
-                " (\"SetCurrentDirectory function\")\n";
+                " (\"SetCurrentDirectory function\")\n" + StoredNameLines(d);
     } else {
         text += "\n" + SearchLines(d);
         if (d.file) {

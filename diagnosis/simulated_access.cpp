@@ -3,6 +3,7 @@
 // on Windows (windows_access.cpp), in the host tests. The launcher's own reads go through the
 // simulated operations; the rest reads the model through its test interface (simulated_windows.h).
 #include "machine_access.h"
+#include "simulated_access.h"
 #include "simulated_windows.h"
 
 #include <algorithm>
@@ -10,8 +11,23 @@
 #include <cstdio>
 
 namespace diag {
+namespace {
+
+std::size_t Reads = 0;
+
+// Counts a read of the machine (MachineReads).
+void Read() {
+    Reads++;
+}
+
+} // namespace
+
+std::size_t MachineReads() {
+    return Reads;
+}
 
 ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::string &name) {
+    Read();
     ValueRead read;
     if (where == Registry::OwnView) {
         // Exactly as the launcher opens it, virtualization included.
@@ -54,6 +70,7 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
 // The model's names and texts are the launcher's bytes, as ReadRegistryValue reads them.
 // As stored: a name the ANSI read changes is given as Windows keeps it.
 ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name) {
+    Read();
     ValueRead read = ReadRegistryValue(where, key, name);
     std::string text(read.bytes.begin(), std::find(read.bytes.begin(), read.bytes.end(), 0));
     for (const auto &foreign : sim::GetWindowsState().foreignNames) {
@@ -66,10 +83,12 @@ ValueRead ReadRegistryText(Registry where, const std::string &key, const std::st
 }
 
 std::string LongPath(const std::string &path) {
+    Read();
     return path;
 }
 
 std::string ShortPath(const std::string &path) {
+    Read();
     for (const auto &foreign : sim::GetWindowsState().foreignNames) {
         if (path == foreign.stored) {
             return foreign.shortName;
@@ -79,12 +98,14 @@ std::string ShortPath(const std::string &path) {
 }
 
 DWORD ExecuteAccess(const std::string &path) {
+    Read();
     auto full = sim::ResolvePath(path);
     return full && sim::SameName(*full, sim::GetWindowsState().notExecutable) ? ERROR_ACCESS_DENIED
                                                                               : 0;
 }
 
 DWORD ActivationContextError(const std::string &program, const std::string &) {
+    Read();
     auto full = sim::ResolvePath(program);
     return full && sim::SameName(*full, sim::GetWindowsState().sideBySideFails) ? 14001 : 0;
 }
@@ -96,6 +117,7 @@ struct ModuleContext {
 
 std::shared_ptr<const ModuleContext> MakeModuleContext(const std::string &module,
                                                        const std::string &, bool) {
+    Read();
     auto full = sim::ResolvePath(module);
     if (!full) {
         return nullptr;
@@ -104,6 +126,7 @@ std::shared_ptr<const ModuleContext> MakeModuleContext(const std::string &module
 }
 
 DllRedirection RedirectedDll(const ModuleContext &context, const std::string &dll) {
+    Read();
     DllRedirection redirection;
     for (const auto &redirect : sim::GetWindowsState().redirects) {
         if (sim::SameName(context.module, redirect.module) && sim::SameName(redirect.dll, dll)) {
@@ -115,10 +138,12 @@ DllRedirection RedirectedDll(const ModuleContext &context, const std::string &dl
 }
 
 std::vector<std::string> KnownDlls() {
+    Read();
     return sim::GetWindowsState().knownDlls;
 }
 
 std::optional<bool> ApiSetImplemented(const std::string &name) {
+    Read();
     const sim::WindowsState &state = sim::GetWindowsState();
     if (!state.apiSetQuery) {
         return std::nullopt;
@@ -128,6 +153,7 @@ std::optional<bool> ApiSetImplemented(const std::string &name) {
 }
 
 UINT DriveKind(const std::string &root) {
+    Read();
     const std::string &network = sim::GetWindowsState().networkDrives;
     if (root.size() >= 2 && root[1] == ':' &&
         network.find(static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])))) !=
@@ -139,6 +165,7 @@ UINT DriveKind(const std::string &root) {
 }
 
 PathState ExaminePath(const std::string &path) {
+    Read();
     auto full = sim::ResolvePath(path);
     if (!full) {
         return PathState{false, false, ERROR_INVALID_PARAMETER};
@@ -154,6 +181,7 @@ PathState ExaminePath(const std::string &path) {
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string &path,
                                                        std::uint64_t offset, std::size_t size) {
+    Read();
     auto full = sim::ResolvePath(path);
     if (!full || !sim::FileExists(*full)) {
         return std::nullopt;
@@ -168,14 +196,17 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string &path,
 }
 
 std::string FullPath(const std::string &path) {
+    Read();
     return sim::ResolvePath(path).value_or("");
 }
 
 std::string CurrentFolder() {
+    Read();
     return sim::CurrentDirectory();
 }
 
 DWORD EnterFolder(const std::string &path) {
+    Read();
     auto full = sim::FolderToEnter(path);
     if (!full) {
         std::string resolved = sim::ResolvePath(path).value_or("");
@@ -189,25 +220,30 @@ DWORD EnterFolder(const std::string &path) {
 }
 
 bool CurrentDirectoryInSearch(const std::string &name) {
+    Read();
     return name.find('\\') != std::string::npos ||
            !sim::GetVariable("NoDefaultCurrentDirectoryInExePath");
 }
 
 std::optional<std::string> Variable(const std::string &name) {
+    Read();
     return sim::GetVariable(name);
 }
 
 std::string SystemFolder() {
+    Read();
     return "C:\\WINDOWS\\SYSTEM32";
 }
 
 std::string WindowsFolder() {
+    Read();
     return "C:\\WINDOWS";
 }
 
 // The start is journalled as the launcher's WinExec would be; the program's outcome is the one
 // the test set for it.
 TriedStart StartForReal(const char *commandLine, UINT show) {
+    Read();
     TriedStart tried;
     UINT result = ::WinExec(commandLine, show);
     if (result <= 31) {
@@ -223,6 +259,7 @@ TriedStart StartForReal(const char *commandLine, UINT show) {
 }
 
 BOOL SetVariableForReal(const char *name, const char *value) {
+    Read();
     return ::SetEnvironmentVariableA(name, value);
 }
 
@@ -257,6 +294,7 @@ std::string ToLauncher(const std::string &path) {
 
 // The model's paths are the launcher's bytes already, but for the foreign names it holds.
 bool LauncherReads(const std::string &path) {
+    Read();
     const auto &foreign = sim::GetWindowsState().foreignNames;
     return std::none_of(foreign.begin(), foreign.end(),
                         [&](const auto &name) { return name.stored == path; });
@@ -267,6 +305,7 @@ bool PathBytesAreAnsi() {
 }
 
 bool FitsLauncher(const std::string &path) {
+    Read();
     return sim::CharacterCount(path) < MAX_PATH;
 }
 
@@ -287,6 +326,7 @@ std::string ErrorText(DWORD error) {
 namespace winsupport {
 
 MachineFacts ReadMachineFacts() {
+    diag::Read();
     const sim::WindowsState &state = sim::GetWindowsState();
     auto policy = [](const std::optional<DWORD> &value) {
         return value ? std::to_string(*value) : std::string("(none)");

@@ -2,8 +2,10 @@
 // run through the seam, and what the diagnosis finds where Wine cannot show it: values in the
 // other registry view and in the virtual store, installer detection, programs Windows cannot run.
 #include "arguments.h"
+#include "checks.h"
 #include "diagnosis.h"
 #include "launcher.h"
+#include "simulated_access.h"
 #include "simulated_windows.h"
 
 #include <gtest/gtest.h>
@@ -328,23 +330,35 @@ TEST_F(Diagnosis, EachFolderTheBoxComesForHasItsOwnCode) {
 
 // AppPath names a folder whose name the ANSI code page cannot hold: LAUNCH.EXE reads another
 // name and shows its box. LC207 names the folder as stored, and its command the folder's short
-// name, where the volume made one; a stored name that is no folder is LC203 as before.
+// name, where the volume made one that LAUNCH.EXE reads; a stored name that is no folder is LC203
+// as before. The report's facts show, for LC207, the stored name, LAUNCH.EXE's reading and the
+// short name.
 TEST_F(Diagnosis, FolderNamedOutsideTheCodePage) {
     const std::string stored = "E:\\\xCE\xA9MEGA"; // the model's bytes for a name like "E:\Ωmega"
     struct Case {
         const char *shortName;
         bool exists;
-        const char *id, *command; // command "" for none
+        const char *id, *command;      // command "" for none
+        const char *shortLine;         // the report's words on the short name, nullptr for no lines
+        bool shortNameForeign = false; // the short name is outside the code page too
     } cases[] = {
         {"E:\\OMEGA~1", true, "LC207",
          "reg add \"HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000\" /v AppPath /t REG_SZ /d "
-         "\"E:\\OMEGA~1\" /f /reg:32"},
-        {"", true, "LC207", ""},
-        {"E:\\OMEGA~1", false, "LC203", ""},
+         "\"E:\\OMEGA~1\" /f /reg:32",
+         "\"E:\\OMEGA~1\", which LAUNCH.EXE reads unchanged"},
+        {"", true, "LC207", "", "none (Windows gives this folder no short name)"},
+        {"E:\\\xCE\xA9MEGA~1", true, "LC207", "",
+         "\"E:\\\\xCE\\xA9MEGA~1\", which LAUNCH.EXE cannot read either", true},
+        {"E:\\OMEGA~1", false, "LC203", "", nullptr},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.shortName);
         SetUp();
-        sim::SetWindowsState({.foreignNames = {{"E:\\O?EGA", stored, c.shortName}}});
+        std::vector<sim::WindowsState::ForeignName> foreign = {{"E:\\O?EGA", stored, c.shortName}};
+        if (c.shortNameForeign) {
+            foreign.push_back({"E:\\O?EGA~1", c.shortName, ""});
+        }
+        sim::SetWindowsState({.foreignNames = foreign});
         Register("E:\\O?EGA");
         if (c.exists) {
             sim::AddFile(stored + "\\QUARLO.EXE", Build(Image{}));
@@ -358,6 +372,19 @@ TEST_F(Diagnosis, FolderNamedOutsideTheCodePage) {
         EXPECT_EQ(found->commands,
                   *c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{})
             << diag::ReportText(d);
+        // The two lines after the registered folder's own: the stored name's facts, or the blank
+        // line before the machine's.
+        std::vector<std::string> lines = Lines(diag::ReportText(d));
+        auto folder = std::find(lines.begin(), lines.end(), "The registered folder \"E:\\O?EGA\"");
+        ASSERT_GE(lines.end() - folder, 4);
+        std::vector<std::string> facts = {"", "This machine and this run"};
+        if (c.shortLine) {
+            facts = {"  AppPath as stored: \"E:\\\\xCE\\xA9MEGA\", a folder (read through the W "
+                     "functions); LAUNCH.EXE, an ANSI program, reads it as \"E:\\O?EGA\" (code "
+                     "page 1252)",
+                     std::string("  Its short name:    ") + c.shortLine};
+        }
+        EXPECT_EQ(std::vector<std::string>(folder + 2, folder + 4), facts) << diag::ReportText(d);
     }
 }
 
@@ -1381,10 +1408,214 @@ TEST_F(Diagnosis, TellsAProgramThisWindowsCannotRun) {
         sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", c.bytes);
         diag::Diagnosis d = Run();
         EXPECT_EQ(d.search.found, "E:\\PROD\\X\\QUARLO.EXE") << c.name;
-        EXPECT_NE(d.cannotRun.find(c.cannot), std::string::npos) << c.name << ": " << d.cannotRun;
-        EXPECT_EQ(d.cannotRun.empty(), !*c.cannot) << c.name;
+        std::string why = diag::WhyItCannotRun(d);
+        EXPECT_NE(why.find(c.cannot), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(why.empty(), !*c.cannot) << c.name;
+        EXPECT_EQ(d.runnable == diag::Runnable::Yes, !*c.cannot) << c.name;
         EXPECT_EQ(d.program.empty(), *c.cannot != 0) << c.name;
         EXPECT_EQ(diag::ExitCode(d), *c.cannot ? 1 : 0) << c.name;
+    }
+}
+
+// The checks judge the facts gathered, and the report tells them: once GatherFacts has read the
+// machine, RunChecks, ReportText and PredictionBlock read nothing more of it, whatever the
+// diagnosis finds.
+TEST_F(Diagnosis, ChecksAndTheReportReadNothingOfTheMachine) {
+    struct Case {
+        const char *name;
+        void (*machine)(); // the simulated machine's state
+        const char *first; // the first finding's code, "" for none
+    } cases[] = {
+        {"healthy",
+         [] {
+             Register("E:\\PROD\\X");
+             sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", Build(Image{}));
+         },
+         ""},
+        {"not registered", [] {}, "LC102"},
+        {"the folder missing, the program beside LAUNCH.EXE",
+         [] {
+             Register("E:\\GONE");
+             sim::AddFile("C:\\LAUNCHER\\QUARLO.EXE", Build(Image{}));
+         },
+         "LC203"},
+        {"a folder named outside the code page",
+         [] {
+             const std::string stored = "E:\\\xCE\xA9MEGA";
+             sim::SetWindowsState({.foreignNames = {{"E:\\O?EGA", stored, "E:\\OMEGA~1"}}});
+             Register("E:\\O?EGA");
+             sim::AddFile(stored + "\\QUARLO.EXE", Build(Image{}));
+         },
+         "LC207"},
+        {"a DLL missing",
+         [] {
+             Register("E:\\PROD\\X");
+             sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", Build(Image{.imports = {"QUARLOCORE.DLL"}}));
+         },
+         "LC402"},
+        {"a debugger set",
+         [] {
+             Register("E:\\PROD\\X");
+             sim::AddFile("E:\\PROD\\X\\QUARLO.EXE", Build(Image{}));
+             sim::SetStringValue(sim::Hive::Machine,
+                                 "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
+                                 "Execution Options\\QUARLO.EXE",
+                                 "Debugger", "C:\\Tools\\block.exe");
+         },
+         "LC601"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.machine();
+        diag::Request request;
+        request.launcher = Launcher;
+        std::size_t before = diag::MachineReads();
+        diag::Diagnosis d = diag::GatherFacts(request);
+        std::size_t gathered = diag::MachineReads();
+        EXPECT_GT(gathered, before);
+        diag::RunChecks(d);
+        std::string report = diag::ReportText(d) + diag::PredictionBlock(d);
+        EXPECT_EQ(diag::MachineReads(), gathered);
+        EXPECT_EQ(d.findings.empty() ? "" : diag::Id(d.findings.front().code), std::string(c.first))
+            << report;
+    }
+}
+
+// A string value as the registry gives it, bytes and NUL.
+diag::ValueRead Found(DWORD type, const std::vector<std::uint8_t> &bytes) {
+    diag::ValueRead read;
+    read.openStatus = read.queryStatus = ERROR_SUCCESS;
+    read.type = type;
+    read.bytes = bytes;
+    return read;
+}
+
+// Each family of checks on facts made by hand, with no simulated machine behind them: it raises
+// its code, in words taken from the facts, and reads nothing of the machine.
+TEST_F(Diagnosis, EachFamilyJudgesFactsAlone) {
+    struct Case {
+        const char *name;
+        void (*check)(diag::Diagnosis &);
+        void (*facts)(diag::Diagnosis &);
+        const char *id;
+        bool blocks;
+        const char *says; // part of the finding's words
+    } cases[] = {
+        {"not registered", diag::RegistrationFindings,
+         [](diag::Diagnosis &d) { d.outcome = diag::Outcome::Setup; }, "LC102", true,
+         "the key HKLM\\SOFTWARE\\Talvox\\Ombrik\\Quarlo\\1.000 does not exist"},
+        {"only in the other view, a folder LAUNCH.EXE cannot read", diag::RegistrationFindings,
+         [](diag::Diagnosis &d) {
+             d.outcome = diag::Outcome::Setup;
+             d.machine.windows64 = true;
+             std::string folder = "E:\\\xCE\xA9";
+             d.other = diag::ValuePlace{"HKLM\\...", Found(REG_SZ, {folder.begin(), folder.end()})};
+             d.otherFolderRead = false;
+         },
+         "LC101", true, "cannot read back from AppPath"},
+        {"a folder named outside the code page", diag::FolderFindings,
+         [](diag::Diagnosis &d) {
+             d.outcome = diag::Outcome::Box;
+             d.installFolder = "E:\\O?EGA";
+             d.storedFolder = "E:\\\xCE\xA9MEGA";
+             d.folderState = {false, false, ERROR_FILE_NOT_FOUND};
+             d.enterError = ERROR_FILE_NOT_FOUND;
+             d.unreadableName = diag::StoredName{{true, true, 0}, "E:\\OMEGA~1", true};
+         },
+         "LC207", true, "/d \"E:\\OMEGA~1\" /f"},
+        {"the folder missing, the program beside LAUNCH.EXE", diag::FolderFindings,
+         [](diag::Diagnosis &d) {
+             d.outcome = diag::Outcome::Box;
+             d.installFolder = "E:\\GONE";
+             d.folderState = {false, false, ERROR_FILE_NOT_FOUND};
+             d.enterError = ERROR_FILE_NOT_FOUND;
+             d.folderWithProgram = "C:\\LAUNCHER";
+         },
+         "LC203", true, "/d \"C:\\LAUNCHER\" /f"},
+        {"a drive this elevated run lacks", diag::FolderFindings,
+         [](diag::Diagnosis &d) {
+             d.outcome = diag::Outcome::Box;
+             d.installFolder = "Z:\\Quarlo";
+             d.folderState = {false, false, 3};
+             d.machine.elevated = true;
+             d.folderDrive = diag::DriveNoRoot;
+         },
+         "LC202", false, "Z:, which names no drive for this elevated run"},
+        {"the program not in the install folder", diag::StartFindings,
+         [](diag::Diagnosis &d) {
+             d.outcome = diag::Outcome::Main;
+             d.installFolder = "E:\\PROD\\X";
+             d.search.name = "QUARLO.EXE";
+             d.installed = {"E:\\PROD\\X\\QUARLO.EXE", false, true};
+         },
+         "LC304", true, "so that E:\\PROD\\X\\QUARLO.EXE exists"},
+        {"the program's path too long", diag::StartFindings,
+         [](diag::Diagnosis &d) {
+             d.outcome = diag::Outcome::Main;
+             d.search.name = "QUARLO.EXE";
+             d.installed = {"E:\\LONG\\QUARLO.EXE", true, false};
+         },
+         "LC302", true, "its path E:\\LONG\\QUARLO.EXE is longer"},
+        {"a DLL, not a program", diag::StartFindings,
+         [](diag::Diagnosis &d) {
+             d.outcome = diag::Outcome::Main;
+             d.search.name = "QUARLO.EXE";
+             d.search.found = "E:\\PROD\\X\\QUARLO.EXE";
+             d.file = diag::ProgramFile{};
+             d.runnable = diag::Runnable::Dll;
+         },
+         "LC305", true, "it is a DLL, not a program"},
+        {"a DLL found nowhere", diag::DllFindings,
+         [](diag::Diagnosis &d) {
+             d.dlls = {diag::DllLookup{"QUARLOCORE.DLL", "E:\\PROD\\X\\QUARLO.EXE"}};
+         },
+         "LC402", true, "E:\\PROD\\X\\QUARLO.EXE needs QUARLOCORE.DLL"},
+        {"administrator rights, on a network drive", diag::ElevationFindings,
+         [](diag::Diagnosis &d) {
+             d.outcome = diag::Outcome::Main;
+             d.installFolder = "Z:\\Quarlo";
+             d.search.name = "QUARLO.EXE";
+             d.search.found = "Z:\\Quarlo\\QUARLO.EXE";
+             d.file = diag::ProgramFile{};
+             d.file->executionLevel = "requireAdministrator";
+             d.elevation.asked = diag::ElevationAsked::RequireAdministrator;
+             d.elevation.refusedDoubleClick = true;
+             d.folderDrive = diag::DriveRemote;
+         },
+         "LC501", true, "a network drive mapped in this session"},
+        {"a debugger for the program", diag::DebuggerFindings,
+         [](diag::Diagnosis &d) {
+             d.search.found = "E:\\PROD\\X\\QUARLO.EXE";
+             d.debuggers = {{"QUARLO.EXE", "C:\\Tools\\block.exe"}};
+         },
+         "LC601", true, "Windows starts C:\\Tools\\block.exe in its place"},
+        {"Software Restriction Policies", diag::PolicyFindings,
+         [](diag::Diagnosis &d) {
+             d.policy.saferDefaultLevel = Found(REG_DWORD, {0, 0, 0, 0});
+         },
+         "LC604", false, "DefaultLevel 0"},
+        {"LAUNCH.EXE downloaded", diag::ZoneFindings,
+         [](diag::Diagnosis &d) { d.zoneIdentifier = "[ZoneTransfer]\r\nZoneId=3\r\n"; }, "LC607",
+         false, "from the Internet"},
+        {"under Wine", diag::OtherFindings, [](diag::Diagnosis &d) { d.machine.wine = "8.0"; },
+         "LC802", false, "Wine 8.0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        diag::Diagnosis d;
+        d.launcher = Launcher;
+        d.launcherFolder = d.startIn = "C:\\LAUNCHER";
+        d.machine.desktop.visible = true;
+        c.facts(d);
+        std::size_t before = diag::MachineReads();
+        c.check(d);
+        EXPECT_EQ(diag::MachineReads(), before);
+        ASSERT_FALSE(d.findings.empty());
+        EXPECT_EQ(diag::Id(d.findings.front().code), std::string(c.id));
+        EXPECT_EQ(d.findings.front().blocks, c.blocks);
+        EXPECT_TRUE(Says(d, c.says, c.blocks)) << d.findings.front().problem << "\n"
+                                               << d.findings.front().todo;
     }
 }
 
