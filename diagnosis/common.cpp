@@ -102,8 +102,7 @@ std::vector<std::string> PathFolders(const std::string &path) {
 
 // The folder a value names, as a path of LAUNCHCK's.
 std::string FolderText(const ValueRead &read) {
-    auto nul = std::find(read.bytes.begin(), read.bytes.end(), 0);
-    return FromLauncher(std::string(read.bytes.begin(), nul));
+    return FromLauncher(read.TextUpToNul());
 }
 
 // An argument of a printed command, quoted for the program that reads it. reg.exe splits its

@@ -114,8 +114,7 @@ void ReadValues(Diagnosis &d) {
                ReadRegistryValue(Registry::OwnView, ProductKey, ValueName)};
     d.verdict = VerdictOf(d.value.read);
     ValueRead stored = ReadRegistryText(Registry::OwnView, ProductKey, ValueName);
-    d.storedFolder.assign(stored.bytes.begin(),
-                          std::find(stored.bytes.begin(), stored.bytes.end(), 0));
+    d.storedFolder = stored.TextUpToNul();
     if (d.machine.virtualized) {
         d.own = ValuePlace{d.value.name + ", without virtualization",
                            ReadRegistryValue(Registry::Machine, ProductKey, ValueName)};

@@ -7,6 +7,7 @@
 #define LAUNCH_DIAGNOSIS_DIAGNOSIS_H
 
 #include "codes.h"
+#include "launcher_text.h"
 #include "machine_access.h"
 #include "program_file.h"
 #include "seam.h"

@@ -1,18 +1,18 @@
 // What the diagnosis reads of the machine besides the launcher's own calls, in one place, so that
 // the same analysis runs on Windows (windows_access.cpp) and, in the host tests, against the
-// simulated Windows machine (simulated_access.cpp). Paths are LAUNCHCK's own:
-// on Windows UTF-8, read and written through the W functions, so that a folder named outside the
-// ANSI code page is found; on the simulated machine the ANSI bytes it models. What the launcher
-// itself reads or is given (its install folder, its command line) is ANSI, and FromLauncher and
-// ToLauncher convert at that border. Nothing here changes the machine; the only calls that change
-// anything of this process are EnterFolder, and the two that the seam passes on (StartForReal and
-// SetVariableForReal).
+// simulated Windows machine (simulated_access.cpp). Paths are LAUNCHCK's own: on Windows UTF-8,
+// read and written through the W functions, so that a folder named outside the ANSI code page is
+// found; on the simulated machine the ANSI bytes it models (launcher_text.h converts at the
+// border). Only the gathering of the facts calls these; nothing here changes the machine, and
+// the one call that changes anything of this process is EnterFolder. What the seam passes on to
+// the machine is in seam.h.
 #ifndef LAUNCH_DIAGNOSIS_MACHINE_ACCESS_H
 #define LAUNCH_DIAGNOSIS_MACHINE_ACCESS_H
 
 #include "machine_facts.h"
 #include "windows_services.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +35,10 @@ struct ValueRead {
     std::vector<std::uint8_t> bytes;
     bool Found() const {
         return openStatus == ERROR_SUCCESS && queryStatus == ERROR_SUCCESS;
+    }
+    // The bytes up to the first NUL, or all of them when the value holds none.
+    std::string TextUpToNul() const {
+        return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
     }
 };
 ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::string &name);
@@ -108,42 +112,6 @@ std::string WindowsFolder(); // GetWindowsDirectory
 
 // The machine's facts, and those of this process's token, come from winsupport::ReadMachineFacts
 // (machine_facts.h), which the simulated machine defines for the host tests.
-
-// A start made for real (--try): what WinExec does, through CreateProcess so that Windows' own
-// error comes back, and a wait of a few seconds for the program to end.
-struct TriedStart {
-    std::string program; // the file that started, when it did
-    DWORD error = 0;     // CreateProcess's error when Windows refused the start
-    bool started = false;
-    std::optional<DWORD> exitCode; // when the program ended within the wait
-    UINT WinExecResult() const;    // what WinExec returns for it: above 31 when it started
-};
-constexpr DWORD TriedStartWaitMs = 3000;
-
-// What the seam passes on: the start for --try, and SetEnvironmentVariableA.
-TriedStart StartForReal(const char *commandLine, UINT show);
-BOOL SetVariableForReal(const char *name, const char *value);
-
-// An ANSI text as the report shows it (UTF-8), and Windows' text for an error number.
-std::string Readable(const std::string &ansi);
-// A path of LAUNCHCK's as the report shows it.
-std::string Shown(const std::string &path);
-// An ANSI path the launcher read or was given, as a path of LAUNCHCK's; and back, as the
-// launcher's ANSI functions would give it (a character the code page lacks becomes its nearest
-// or a '?').
-std::string FromLauncher(const std::string &ansi);
-std::string ToLauncher(const std::string &path);
-// Whether the launcher, an ANSI program, reads the path back unchanged from the registry: it
-// converts to the ANSI code page as the ANSI functions do and back to the same text
-// (winsupport::Ansi), under every code page, UTF-8 included.
-bool LauncherReads(const std::string &path);
-// Whether a path's bytes are those of the ANSI code page, whose lead bytes may take a 0x5C with
-// them; not so for UTF-8, where no byte of a longer character is a backslash.
-bool PathBytesAreAnsi();
-// Whether the launcher's ANSI functions can name the path: at most MAX_PATH-1 characters
-// ("Maximum Path Length Limitation"). LAUNCHCK's W functions reach further.
-bool FitsLauncher(const std::string &path);
-std::string ErrorText(DWORD error);
 
 } // namespace diag
 

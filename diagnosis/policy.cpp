@@ -76,8 +76,7 @@ std::vector<LayersSeen> ReadLayers(const Diagnosis &d, const std::string &path) 
         std::string name = LongPath(path);
         ValueRead layers = ReadRegistryText(where, key, name);
         if (layers.Found()) {
-            auto nul = std::find(layers.bytes.begin(), layers.bytes.end(), 0);
-            seen.push_back({path, name, where, std::string(layers.bytes.begin(), nul)});
+            seen.push_back({path, name, where, layers.TextUpToNul()});
         }
     }
     return seen;

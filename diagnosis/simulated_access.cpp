@@ -2,7 +2,9 @@
 // winsupport/machine_facts.h), on the simulated machine: the same analysis that LAUNCHCK.EXE makes
 // on Windows (windows_access.cpp), in the host tests. The launcher's own reads go through the
 // simulated operations; the rest reads the model through its test interface (simulated_windows.h).
+#include "launcher_text.h"
 #include "machine_access.h"
+#include "seam.h"
 #include "simulated_access.h"
 #include "simulated_windows.h"
 
@@ -72,7 +74,7 @@ ValueRead ReadRegistryValue(Registry where, const std::string &key, const std::s
 ValueRead ReadRegistryText(Registry where, const std::string &key, const std::string &name) {
     Read();
     ValueRead read = ReadRegistryValue(where, key, name);
-    std::string text(read.bytes.begin(), std::find(read.bytes.begin(), read.bytes.end(), 0));
+    std::string text = read.TextUpToNul();
     for (const auto &foreign : sim::GetWindowsState().foreignNames) {
         if (read.Found() && text == foreign.launcherReads) {
             read.bytes.assign(foreign.stored.begin(), foreign.stored.end());

@@ -1,6 +1,8 @@
 // What the diagnosis reads of the machine (machine_access.h), on Windows. Every key and handle
 // has one owner (kit/owners.h).
+#include "launcher_text.h"
 #include "machine_access.h"
+#include "seam.h"
 
 #include "files.h"
 #include "process.h"
