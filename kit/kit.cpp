@@ -583,8 +583,8 @@ int Main(int argc, char **argv, wchar_t **wargv) {
         std::printf("LAUNCH.EXE test kit %s\n", LAUNCH_VERSION);
         return 0;
     }
-    if (o.only && !UnnamedInOnly(o.only).empty()) {
-        return Refuse("--only: no group or scenario is named '" + UnnamedInOnly(o.only) +
+    if (std::string unnamed = o.only ? UnnamedInOnly(o.only) : ""; !unnamed.empty()) {
+        return Refuse("--only: no group or scenario is named '" + unnamed +
                       "' (kit.exe --help lists the groups)");
     }
     if (o.dump) {

@@ -20,6 +20,7 @@
 #include "console.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -638,37 +639,39 @@ bool Available(const char *text) {
 }
 
 // --only's list: groups or GROUP/NAME scenarios, separated by commas.
+std::vector<std::string> OnlyItems(const char *only) {
+    std::vector<std::string> items;
+    std::string list = only;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = std::min(list.find(',', start), list.size());
+        items.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+// Whether an item of --only's list names the scenario: its group, or GROUP/NAME.
+bool Names(const std::string &item, const Scenario &s) {
+    return item == s.group || item == std::string(s.group) + "/" + s.name;
+}
+
 bool Selected(const char *only, const Scenario &s) {
     if (!only) {
         return true;
     }
-    std::string group = s.group, list = only;
-    for (size_t start = 0; start <= list.size();) {
-        size_t end = std::min(list.find(',', start), list.size());
-        std::string item = list.substr(start, end - start);
-        if (item == group || item == group + "/" + s.name) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
+    std::vector<std::string> items = OnlyItems(only);
+    return std::any_of(items.begin(), items.end(),
+                       [&](const std::string &item) { return Names(item, s); });
 }
 
 } // namespace
 
 std::string UnnamedInOnly(const char *only) {
-    std::string list = only;
-    for (size_t start = 0; start <= list.size();) {
-        size_t end = std::min(list.find(',', start), list.size());
-        std::string item = list.substr(start, end - start);
-        bool named = false;
-        for (const Scenario &s : Scenarios) {
-            named = named || item == s.group || item == std::string(s.group) + "/" + s.name;
-        }
-        if (!named) {
+    for (const std::string &item : OnlyItems(only)) {
+        if (std::none_of(std::begin(Scenarios), std::end(Scenarios),
+                         [&](const Scenario &s) { return Names(item, s); })) {
             return item;
         }
-        start = end + 1;
     }
     return "";
 }
